@@ -35,8 +35,6 @@
 
 namespace {
 
-using TXClock = std::chrono::steady_clock;
-
 // Replies waiting for a client that does not read them; beyond this the connection is closed.
 constexpr size_t kMaxPendingOut = 256u * 1024 * 1024;
 
@@ -215,60 +213,148 @@ void TXDataServer::RunPosted() {
 }
 
 void TXDataServer::Run() {
-    std::vector<epoll_event> events(64);
-    while (!mStopping.load()) {
-        const int n = epoll_wait(mEpollFd, events.data(), static_cast<int>(events.size()), NextTimeoutMs());
-        if (n < 0 && errno != EINTR) {
-            ServerLog(SysError("epoll_wait"));
-            break;
-        }
-        for (int i = 0; i < n; ++i) {
-            const int fd = events[i].data.fd;
-            if (fd == mListenFd) {
-                AcceptAll();
-                continue;
-            }
-            if (fd == mWakeFd) {
-                RunPosted();
-                continue;
-            }
-            auto byFd = mByFd.find(fd);
-            if (byFd == mByFd.end())
-                continue;
-            const uint64_t key = byFd->second;
-            TXServerConnection& c = *mConnections.at(key);
-            if (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) {
-                if (!ReadFrom(c))
-                    continue; // closed
-            }
-            if (events[i].events & EPOLLOUT)
-                Flush(c);
-        }
-        CheckTimers();
-        // Replies queued by this round go out now.
-        std::vector<uint64_t> overflowed;
-        for (auto& [key, c] : mConnections) {
-            std::lock_guard lock(c->outlet->mutex);
-            if (c->outlet->outPos < c->outlet->out.size() && !c->outlet->wantWrite)
-                FlushLocked(*c->outlet);
-            if (c->outlet->overflow)
-                overflowed.push_back(key);
-        }
-        for (uint64_t key : overflowed)
-            CloseConnection(key, "the client does not read its replies");
+    std::thread watchdog([this] { WatchInline(); });
+    mPool->SubmitFirst([this] { IoLoop(1); });
+    {
+        std::unique_lock lock(mInlineMutex);
+        mEndedCv.wait(lock, [this] { return mLoopEnded; });
     }
+    mWatchCv.notify_one();
+    watchdog.join();
+    // Every session's last task rolls its transaction back; wait for them before the engines go.
+    mPool->Shutdown();
+    for (auto& [name, cfg] : mConfigs)
+        cfg->Close();
+    ServerLog("stopped");
+    if (mLoopError)
+        std::rethrow_exception(mLoopError);
+}
 
+void TXDataServer::IoLoop(uint64_t holder) {
+    try {
+        while (!mStopping.load()) {
+            mPool->HoldSubmits();
+            try {
+                IoRound();
+            } catch (...) {
+                if (auto task = mPool->ReleaseHeld())
+                    mPool->Submit(std::move(task)); // nothing gathered is lost
+                throw;
+            }
+            if (auto task = mPool->ReleaseHeld(); task && !RunInline(holder, task))
+                return; // another thread holds the loop now
+        }
+        CloseAll();
+    } catch (...) {
+        mLoopError = std::current_exception();
+        mStopping.store(true);
+        try {
+            CloseAll();
+        } catch (...) {
+        }
+    }
+    {
+        std::lock_guard lock(mInlineMutex);
+        mLoopEnded = true;
+    }
+    mEndedCv.notify_all();
+    mWatchCv.notify_one();
+}
+
+bool TXDataServer::RunInline(uint64_t holder, std::function<void()>& task) {
+    {
+        std::lock_guard lock(mInlineMutex);
+        mInlineRunning = true;
+        mInlineStart = TXClock::now();
+        ++mInlineRuns;
+        if (mWatchParked) {
+            mWatchParked = false;
+            mWatchCv.notify_one();
+        }
+    }
+    RunLogged("task", task);
+    std::lock_guard lock(mInlineMutex);
+    if (mHolder != holder)
+        return false;
+    mInlineRunning = false;
+    return true;
+}
+
+// Hands the loop to a worker when the piece of work its holder runs takes longer than kInlineLimit.
+// It sleeps while nothing runs that way, and wakes once per limit while something does.
+void TXDataServer::WatchInline() {
+    std::unique_lock lock(mInlineMutex);
+    uint64_t seen = mInlineRuns;
+    while (!mLoopEnded) {
+        const auto now = TXClock::now();
+        if (mInlineRunning && now - mInlineStart >= kInlineLimit) {
+            mInlineRunning = false;
+            const uint64_t next = ++mHolder;
+            mPool->SubmitFirst([this, next] { IoLoop(next); });
+            continue;
+        }
+        if (!mInlineRunning && mInlineRuns == seen) {
+            mWatchParked = true;
+            mWatchCv.wait(lock, [this] { return !mWatchParked || mLoopEnded; });
+            seen = mInlineRuns;
+            continue;
+        }
+        seen = mInlineRuns;
+        mWatchCv.wait_until(lock, mInlineRunning ? mInlineStart + kInlineLimit : now + kInlineLimit);
+    }
+}
+
+void TXDataServer::IoRound() {
+    epoll_event events[64];
+    const int n = epoll_wait(mEpollFd, events, 64, NextTimeoutMs());
+    if (n < 0 && errno != EINTR) {
+        ServerLog(SysError("epoll_wait"));
+        mStopping.store(true);
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        const int fd = events[i].data.fd;
+        if (fd == mListenFd) {
+            AcceptAll();
+            continue;
+        }
+        if (fd == mWakeFd) {
+            RunPosted();
+            continue;
+        }
+        auto byFd = mByFd.find(fd);
+        if (byFd == mByFd.end())
+            continue;
+        const uint64_t key = byFd->second;
+        TXServerConnection& c = *mConnections.at(key);
+        if (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) {
+            if (!ReadFrom(c))
+                continue; // closed
+        }
+        if (events[i].events & EPOLLOUT)
+            Flush(c);
+    }
+    CheckTimers();
+    // Replies queued by this round go out now.
+    std::vector<uint64_t> overflowed;
+    for (auto& [key, c] : mConnections) {
+        std::lock_guard lock(c->outlet->mutex);
+        if (c->outlet->outPos < c->outlet->out.size() && !c->outlet->wantWrite)
+            FlushLocked(*c->outlet);
+        if (c->outlet->overflow)
+            overflowed.push_back(key);
+    }
+    for (uint64_t key : overflowed)
+        CloseConnection(key, "the client does not read its replies");
+}
+
+void TXDataServer::CloseAll() {
     ServerLog("stopping: closing " + std::to_string(mConnections.size()) + " connection(s)");
     std::vector<uint64_t> keys;
     for (auto& [key, c] : mConnections)
         keys.push_back(key);
     for (uint64_t key : keys)
         CloseConnection(key, "server stopping");
-    // Every session's last task rolls its transaction back; wait for them before the engines go.
-    mPool->Shutdown();
-    for (auto& [name, cfg] : mConfigs)
-        cfg->Close();
-    ServerLog("stopped");
 }
 
 int TXDataServer::NextTimeoutMs() const {

@@ -1,11 +1,18 @@
 #pragma once
-// The data server: one I/O thread (accept, read, take packets apart, write) and a worker pool for
-// everything that touches a database.
+// The data server: one I/O loop (accept, read, take packets apart, write) and a worker pool for
+// everything that touches a database. The loop runs on one pool thread at a time (the "I/O thread"
+// of the comments); after a round it runs one piece of the work it gathered itself, which spares a
+// hand-off to a worker, two thread switches, per request. When that piece runs longer than
+// kInlineLimit (a statement waiting on a lock, a long SELECT), a watchdog hands the loop to another
+// thread, so that no connection waits on it for much longer than that.
 
 #include "server/UXServerOptions.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,7 +39,7 @@ public:
     // Starts opening the configurations, listens and writes the port file. Throws std::runtime_error.
     void Start();
     uint16_t Port() const { return mPort; }
-    // The I/O loop; returns after Stop, once every session has been closed.
+    // Serves until Stop; returns once every session has been closed.
     void Run();
     // Safe from a signal handler and from any thread.
     void Stop();
@@ -41,7 +48,18 @@ public:
     void SendTo(uint64_t connKey, std::string service, std::string command, std::string payload);
 
 private:
+    static constexpr std::chrono::milliseconds kInlineLimit{2};
+
     using TXConnPtr = std::unique_ptr<TXServerConnection>;
+    using TXClock = std::chrono::steady_clock;
+
+    // The loop as the thread holding it runs it; returns when it moved to another thread or stopped.
+    void IoLoop(uint64_t holder);
+    void IoRound();
+    void CloseAll();
+    // False when the loop was handed to another thread while the task ran.
+    bool RunInline(uint64_t holder, std::function<void()>& task);
+    void WatchInline();
 
     void Post(std::function<void()> fn);
     void Wake();
@@ -101,4 +119,16 @@ private:
 
     std::mutex mPostedMutex;
     std::vector<std::function<void()>> mPosted;
+
+    // The loop's holder and the piece of work it runs itself, watched by the watchdog thread.
+    std::mutex mInlineMutex;
+    std::condition_variable mWatchCv; // the watchdog's sleep
+    std::condition_variable mEndedCv; // Run waits for the loop to end
+    uint64_t mHolder = 1;             // which IoLoop call holds the loop
+    bool mInlineRunning = false;
+    TXClock::time_point mInlineStart;
+    uint64_t mInlineRuns = 0;
+    bool mWatchParked = false;
+    bool mLoopEnded = false;
+    std::exception_ptr mLoopError;
 };

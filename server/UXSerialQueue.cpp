@@ -3,9 +3,6 @@
 #include "server/UXServerLog.h"
 #include "server/UXWorkerPool.h"
 
-#include <exception>
-#include <string>
-
 void TXSerialQueue::Post(std::function<void()> task) {
     std::lock_guard lock(mMutex);
     mTasks.push_back(std::move(task));
@@ -28,13 +25,7 @@ void TXSerialQueue::RunOne() {
         task = std::move(mTasks.front());
         mTasks.pop_front();
     }
-    try {
-        task();
-    } catch (const std::exception& e) {
-        ServerLog(std::string("session task: unexpected error: ") + e.what());
-    } catch (...) {
-        ServerLog("session task: unexpected error");
-    }
+    RunLogged("session task", task);
     std::lock_guard lock(mMutex);
     if (mTasks.empty())
         mRunning = false;

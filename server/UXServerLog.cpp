@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <exception>
 #include <mutex>
 #include <string>
 
@@ -31,4 +32,14 @@ void ServerLog(std::string_view line) {
     std::lock_guard lock(gLogMutex);
     std::fwrite(out.data(), 1, out.size(), stderr);
     std::fflush(stderr);
+}
+
+void RunLogged(std::string_view context, const std::function<void()>& task) {
+    try {
+        task();
+    } catch (const std::exception& e) {
+        ServerLog(std::string(context) + ": unexpected error: " + e.what());
+    } catch (...) {
+        ServerLog(std::string(context) + ": unexpected error");
+    }
 }

@@ -18,11 +18,21 @@ public:
     TXWorkerPool& operator=(const TXWorkerPool&) = delete;
 
     void Submit(std::function<void()> task);
+    // Ahead of everything queued, and on a thread of its own when none is idle, even beyond the
+    // maximum: for the I/O loop, which must never wait for a worker to come free.
+    void SubmitFirst(std::function<void()> task);
+    // What the calling thread submits from now on is kept back until ReleaseHeld: the I/O loop
+    // gathers the work of one round, then runs a piece of it itself instead of waking a worker.
+    void HoldSubmits();
+    // Queues the work kept back, waking workers for all of it but the first piece, which is returned
+    // for the calling thread to run (empty when nothing was submitted).
+    std::function<void()> ReleaseHeld();
     // Runs what is queued (and what it queues in turn), then joins the threads.
     void Shutdown();
     size_t ThreadCount() const;
 
 private:
+    void QueueLocked(std::function<void()> task);
     void StartThreadLocked();
     void WorkerLoop();
 

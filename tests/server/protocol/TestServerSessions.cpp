@@ -261,6 +261,12 @@ TEST_F(SessionTest, SessionWaitingOnALockBlocksNoOtherSession) {
     EXPECT_EQ(Count(third, "SELECT COUNT(*) FROM LK"), 1);
     EXPECT_EQ(third.Acquire("SMF_PRJ", "1"), "SEMAPHOREACQUIRED");
     EXPECT_EQ(Count(third, "SELECT V FROM LK WHERE ID = 1"), 0) << "the uncommitted update is not seen";
+    {
+        // A connection made while it waits is accepted, logged in and served as well.
+        auto late = Connect();
+        TSess other(*late, 0);
+        EXPECT_EQ(Count(other, "SELECT COUNT(*) FROM LK"), 1);
+    }
     b->Barrier();
     for (auto& p : b->Backlog())
         EXPECT_NE(p.command, "FETCH") << "the blocked update was answered before the lock was released";
