@@ -275,7 +275,23 @@ void TXCustomTCPClient::OnSocketDisconnected() {
 void TXCustomTCPClient::OnSocketReadyRead() {
     Guarded("C.SocketClientOnDataAvailable", false, [&] {
         if (mConnected) {
-            DoDataAvailable();
+            // What the handlers of these packets send goes out together once they are done (or with
+            // the pump, should one of them wait in an event loop of its own).
+            struct TReceiving {
+                int& depth;
+                explicit TReceiving(int& d) : depth(d) { ++depth; }
+                ~TReceiving() { --depth; }
+            };
+            {
+                TReceiving receiving(mReceiving);
+                DoDataAvailable();
+            }
+            std::lock_guard lock(mSendLock);
+            if (mConnected && !mSendQueue.Empty()) {
+                WriteQueued(true);
+                if (mSendQueue.Empty())
+                    mSendTimer.stop();
+            }
         } else if (mConnecting && mSocks) {
             FeedSocks();
         } else {
@@ -346,7 +362,7 @@ void TXCustomTCPClient::WriteQueued(bool flush) {
 }
 
 void TXCustomTCPClient::QueueAppended(bool wasEmpty) {
-    if (wasEmpty && mConnected)
+    if (wasEmpty && mConnected && mReceiving == 0)
         WriteQueued(true);
     if (!mSendQueue.Empty() && !mSendTimer.isActive())
         mSendTimer.start();

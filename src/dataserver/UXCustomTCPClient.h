@@ -64,8 +64,8 @@ protected:
 
     // Hands queued bytes to the socket; call with SendLock held.
     void WriteQueued(bool flush);
-    // After a frame was appended (SendLock held): written at once when the queue had been empty,
-    // the pump takes whatever the socket did not.
+    // After a frame was appended (SendLock held): written at once when the queue had been empty and
+    // no received packet is being handled, the pump takes whatever the socket did not.
     void QueueAppended(bool wasEmpty);
     // Closes the connection after a fatal stream error.
     void CloseSocket();
@@ -105,6 +105,7 @@ private:
     bool mConnected = false;
     int mRetryInterval = 0;
     int mEventDepth = 0;
+    int mReceiving = 0; // inside the handlers of received packets
     uint64_t mGeneration = 0;
     std::unique_ptr<TXSocksHandshake> mSocks;
     std::string mSocksIn;

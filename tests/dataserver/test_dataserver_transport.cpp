@@ -111,6 +111,31 @@ TEST_F(Transport, PacketsBeyondTheSocketBufferArriveWholeAndInOrder) {
     EXPECT_TRUE(ev.errors.empty());
 }
 
+// What a packet's handler sends goes out together once the handler returns; a handler that waits in
+// an event loop of its own (a dialog) still gets its packets out meanwhile, through the pump.
+TEST_F(Transport, PacketsSentByAHandlerLeaveInOrderEvenWhileItWaits) {
+    Open();
+    bool seenWhileWaiting = false;
+    client.OnPackReceive = [&](TXTCPPack& p) {
+        ev.packs.push_back(p);
+        if (p.Command == "ASK") {
+            client.SendText(0, "Q1", "S", "first");
+            client.SendText(0, "Q2", "S", "second");
+            seenWhileWaiting = peer.WaitFrames(2, 2000);
+            client.SendText(0, "Q3", "S", "after the wait");
+        }
+    };
+    peer.Send("", "ASK");
+    ASSERT_TRUE(peer.WaitFrames(3));
+    EXPECT_TRUE(seenWhileWaiting);
+    ASSERT_EQ(peer.Frames().size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(peer.Frames()[i].Command, "Q" + std::to_string(i + 1));
+        EXPECT_EQ(peer.Frames()[i].Seq, i + 1);
+    }
+    EXPECT_TRUE(ev.errors.empty());
+}
+
 TEST_F(Transport, WrongSequenceIsReportedAndThePacketStillDispatched) {
     Open(); // $ID was seq 1
     peer.Send("", "X", "", 5);
