@@ -244,7 +244,9 @@ public:
     }
     ~TXPgConnection() override { PQfinish(mConn); }
 
-    bool Healthy() const { return PQstatus(mConn) == CONNECTION_OK; }
+    bool Healthy() const {
+        return PQstatus(mConn) == CONNECTION_OK && PQpipelineStatus(mConn) == PQ_PIPELINE_OFF;
+    }
 
     void Begin() override {
         if (InTransaction())
@@ -272,19 +274,17 @@ public:
         const bool inTx = InTransaction();
         bool typed = false;
         for (;;) {
+            const Oid* types = typed ? p.typedOids.data() : p.types.data();
             // A failing statement must not poison the open transaction, so it runs under a savepoint.
-            if (inTx)
-                Exec("SAVEPOINT xds_statement");
-            TXPgResult res(PQexecParams(mConn, rw.text.c_str(), static_cast<int>(p.values.size()),
-                                        typed ? p.typedOids.data() : p.types.data(), p.values.data(),
-                                        p.lengths.data(), p.formats.data(), 0));
-            if (res.Ok()) {
-                if (inTx)
-                    Exec("RELEASE SAVEPOINT xds_statement");
+            bool savepoint = false;
+            TXPgResult res(inTx
+                               ? ExecInSavepoint(rw.text.c_str(), p, types, savepoint)
+                               : PQexecParams(mConn, rw.text.c_str(), static_cast<int>(p.values.size()),
+                                              types, p.values.data(), p.lengths.data(), p.formats.data(), 0));
+            if (res.Ok())
                 return Collect(res.r, sink);
-            }
             std::string err = res.Error(mConn), state = res.State();
-            if (inTx && Healthy())
+            if (savepoint && Healthy())
                 Exec("ROLLBACK TO SAVEPOINT xds_statement; RELEASE SAVEPOINT xds_statement");
             // "could not determine data type of parameter": once more with types taken from the values.
             if ((state == "42P18" || state == "42P08") && !typed) {
@@ -298,6 +298,51 @@ public:
     PGconn* Raw() const { return mConn; }
 
 private:
+    // SAVEPOINT, the statement and RELEASE in one pipeline: one round trip to the server instead of
+    // three. Returns the result of the first of them that failed, else the statement's; savepoint
+    // tells whether the savepoint was set.
+    PGresult* ExecInSavepoint(const char* text, const TXPgParams& p, const Oid* types, bool& savepoint) {
+        if (PQenterPipelineMode(mConn) != 1)
+            throw EXEngineError(Trimmed(PQerrorMessage(mConn)));
+        const bool sent = PQsendQueryParams(mConn, "SAVEPOINT xds_statement", 0, nullptr, nullptr, nullptr,
+                                            nullptr, 0) == 1 &&
+                          PQsendQueryParams(mConn, text, static_cast<int>(p.values.size()), types,
+                                            p.values.data(), p.lengths.data(), p.formats.data(), 0) == 1 &&
+                          PQsendQueryParams(mConn, "RELEASE SAVEPOINT xds_statement", 0, nullptr, nullptr,
+                                            nullptr, nullptr, 0) == 1 &&
+                          PQpipelineSync(mConn) == 1;
+        PGresult* answer = nullptr;
+        if (sent) {
+            // Each query's results end with a null; a query after a failed one reads "aborted".
+            for (int query = 0; query < 3; ++query) {
+                while (PGresult* r = PQgetResult(mConn)) {
+                    const bool failed = PQresultStatus(r) == PGRES_FATAL_ERROR;
+                    if (query == 0)
+                        savepoint = PQresultStatus(r) == PGRES_COMMAND_OK;
+                    if ((failed && !(answer && PQresultStatus(answer) == PGRES_FATAL_ERROR)) ||
+                        (query == 1 && !answer)) {
+                        PQclear(answer);
+                        answer = r;
+                    } else {
+                        PQclear(r);
+                    }
+                }
+            }
+            if (PGresult* sync = PQgetResult(mConn))
+                PQclear(sync);
+        }
+        // Anything left (a broken connection) is read away; a connection still in pipeline mode is
+        // not healthy and leaves the pool.
+        for (int tries = 0; PQexitPipelineMode(mConn) != 1 && tries < 100; ++tries)
+            while (PGresult* r = PQgetResult(mConn))
+                PQclear(r);
+        if (!answer || !sent) {
+            PQclear(answer);
+            return nullptr; // the connection's error is reported
+        }
+        return answer;
+    }
+
     void Exec(const char* sql) {
         TXPgResult r(PQexec(mConn, sql));
         if (!r.Ok())

@@ -122,6 +122,7 @@ TEST_F(EngineTest, EveryParameterKindRoundTrips) {
          TXVariant::FromString("\x80\x81")},
     };
     auto c = mEngine->Acquire();
+    c->Begin(); // statements of a transaction take the engine's other way (a savepoint each)
     for (size_t k = 0; k < rows.size(); ++k) {
         const Row& r = rows[k];
         auto res =
@@ -131,6 +132,7 @@ TEST_F(EngineTest, EveryParameterKindRoundTrips) {
         EXPECT_EQ(res.affected, 1);
         EXPECT_FALSE(res.hasRows);
     }
+    c->Commit();
     auto res = c->Execute("SELECT ID, I, C, F, D, S, B FROM RT ORDER BY ID", {});
     mEngine->Release(std::move(c));
     ASSERT_TRUE(res.hasRows);
@@ -337,6 +339,11 @@ TEST_F(EngineTest, TransactionsCommitRollbackAndSurviveFailedStatements) {
             << what;
     }
     EXPECT_TRUE(c->InTransaction());
+    // A parameter whose type the statement leaves open is run again typed by its value.
+    auto open =
+        c->Execute("SELECT CASE WHEN :v IS NULL THEN 0 ELSE 1 END", {Prm("v", TXVariant::FromInt(5))});
+    ASSERT_EQ(open.rows.size(), 1u);
+    EXPECT_EQ(open.rows[0][0].AsInt64(), 1);
     c->Execute("INSERT INTO TX VALUES (3, 'c')", {});
     c->Commit();
     EXPECT_EQ(Count("SELECT COUNT(*) FROM TX WHERE ID IN (2, 3)"), 2);
