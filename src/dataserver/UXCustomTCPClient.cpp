@@ -121,6 +121,11 @@ void TXCustomTCPClient::StartAttempt() {
 void TXCustomTCPClient::Deactivate() {
     Guarded("C.Deactivate", true, [&] {
         mRetryTimer.stop();
+        if (mConnected) {
+            // What a packet's handler sent just before ending the connection still leaves.
+            std::lock_guard lock(mSendLock);
+            WriteQueued(false);
+        }
         if (mConnected || mConnecting) {
             mConnectTimer.stop();
             mConnected = mConnecting = false;

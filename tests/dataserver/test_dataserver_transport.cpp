@@ -112,7 +112,8 @@ TEST_F(Transport, PacketsBeyondTheSocketBufferArriveWholeAndInOrder) {
 }
 
 // What a packet's handler sends goes out together once the handler returns; a handler that waits in
-// an event loop of its own (a dialog) still gets its packets out meanwhile, through the pump.
+// an event loop of its own (a dialog) still gets its packets out meanwhile, through the pump, and one
+// that ends the connection gets out what it sent before.
 TEST_F(Transport, PacketsSentByAHandlerLeaveInOrderEvenWhileItWaits) {
     Open();
     bool seenWhileWaiting = false;
@@ -123,16 +124,22 @@ TEST_F(Transport, PacketsSentByAHandlerLeaveInOrderEvenWhileItWaits) {
             client.SendText(0, "Q2", "S", "second");
             seenWhileWaiting = peer.WaitFrames(2, 2000);
             client.SendText(0, "Q3", "S", "after the wait");
+        } else if (p.Command == "BYE") {
+            client.SendText(0, "Q4", "S", "the last word");
+            client.Deactivate();
         }
     };
     peer.Send("", "ASK");
     ASSERT_TRUE(peer.WaitFrames(3));
     EXPECT_TRUE(seenWhileWaiting);
-    ASSERT_EQ(peer.Frames().size(), 3u);
-    for (size_t i = 0; i < 3; ++i) {
+    peer.Send("", "BYE");
+    ASSERT_TRUE(peer.WaitFrames(4));
+    ASSERT_EQ(peer.Frames().size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(peer.Frames()[i].Command, "Q" + std::to_string(i + 1));
         EXPECT_EQ(peer.Frames()[i].Seq, i + 1);
     }
+    EXPECT_FALSE(client.Connected());
     EXPECT_TRUE(ev.errors.empty());
 }
 
