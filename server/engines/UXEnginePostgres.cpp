@@ -73,13 +73,9 @@ TXPgParams BuildParams(const TXParamRewrite& rw, const std::vector<TXEngineParam
     p.formats.resize(n);
     p.types.assign(n, 0);
     p.typedOids.assign(n, oidText);
+    const TXParamsByName byName(params);
     for (size_t k = 0; k < n; ++k) {
-        const TXEngineParam* found = nullptr;
-        for (auto& prm : params)
-            if (EqualsNoCase(prm.name, rw.names[k])) {
-                found = &prm;
-                break;
-            }
+        const TXEngineParam* found = byName.Find(rw.names[k]);
         if (!found)
             throw EXEngineError("no value for parameter " + rw.names[k]);
         const TXVariant& v = found->value;
@@ -304,43 +300,57 @@ private:
     PGresult* ExecInSavepoint(const char* text, const TXPgParams& p, const Oid* types, bool& savepoint) {
         if (PQenterPipelineMode(mConn) != 1)
             throw EXEngineError(Trimmed(PQerrorMessage(mConn)));
-        const bool sent = PQsendQueryParams(mConn, "SAVEPOINT xds_statement", 0, nullptr, nullptr, nullptr,
-                                            nullptr, 0) == 1 &&
-                          PQsendQueryParams(mConn, text, static_cast<int>(p.values.size()), types,
-                                            p.values.data(), p.lengths.data(), p.formats.data(), 0) == 1 &&
-                          PQsendQueryParams(mConn, "RELEASE SAVEPOINT xds_statement", 0, nullptr, nullptr,
-                                            nullptr, nullptr, 0) == 1 &&
-                          PQpipelineSync(mConn) == 1;
+        // A query libpq refuses to send (too many parameters, say) ends the pipeline early; what was
+        // sent before it is still synced and read, so no result stays owed.
+        int queued = 0;
+        const auto send = [&](const char* sql, int n, const Oid* t, const char* const* v, const int* l,
+                              const int* f) {
+            if (PQsendQueryParams(mConn, sql, n, t, v, l, f, 0) != 1)
+                return false;
+            ++queued;
+            return true;
+        };
+        if (send("SAVEPOINT xds_statement", 0, nullptr, nullptr, nullptr, nullptr) &&
+            send(text, static_cast<int>(p.values.size()), types, p.values.data(), p.lengths.data(),
+                 p.formats.data()))
+            send("RELEASE SAVEPOINT xds_statement", 0, nullptr, nullptr, nullptr, nullptr);
+        const std::string refused = queued < 3 ? Trimmed(PQerrorMessage(mConn)) : std::string();
         PGresult* answer = nullptr;
-        if (sent) {
+        if (PQpipelineSync(mConn) == 1) {
             // Each query's results end with a null; a query after a failed one reads "aborted".
-            for (int query = 0; query < 3; ++query) {
-                while (PGresult* r = PQgetResult(mConn)) {
-                    const bool failed = PQresultStatus(r) == PGRES_FATAL_ERROR;
-                    if (query == 0)
-                        savepoint = PQresultStatus(r) == PGRES_COMMAND_OK;
-                    if ((failed && !(answer && PQresultStatus(answer) == PGRES_FATAL_ERROR)) ||
-                        (query == 1 && !answer)) {
-                        PQclear(answer);
-                        answer = r;
-                    } else {
-                        PQclear(r);
-                    }
+            for (int query = 0;;) {
+                PGresult* r = PQgetResult(mConn);
+                if (!r) {
+                    if (++query > queued || PQstatus(mConn) != CONNECTION_OK)
+                        break;
+                    continue;
+                }
+                const ExecStatusType st = PQresultStatus(r);
+                if (st == PGRES_PIPELINE_SYNC) {
+                    PQclear(r);
+                    break;
+                }
+                if (query == 0)
+                    savepoint = st == PGRES_COMMAND_OK;
+                const bool failed = st == PGRES_FATAL_ERROR;
+                if ((failed && !(answer && PQresultStatus(answer) == PGRES_FATAL_ERROR)) ||
+                    (query == 1 && !answer)) {
+                    PQclear(answer);
+                    answer = r;
+                } else {
+                    PQclear(r);
                 }
             }
-            if (PGresult* sync = PQgetResult(mConn))
-                PQclear(sync);
         }
-        // Anything left (a broken connection) is read away; a connection still in pipeline mode is
-        // not healthy and leaves the pool.
-        for (int tries = 0; PQexitPipelineMode(mConn) != 1 && tries < 100; ++tries)
-            while (PGresult* r = PQgetResult(mConn))
-                PQclear(r);
-        if (!answer || !sent) {
+        // Left in pipeline mode (a broken connection), the connection is not healthy and leaves the pool.
+        PQexitPipelineMode(mConn);
+        if (!refused.empty()) {
             PQclear(answer);
-            return nullptr; // the connection's error is reported
+            if (savepoint && Healthy())
+                Exec("ROLLBACK TO SAVEPOINT xds_statement; RELEASE SAVEPOINT xds_statement");
+            throw EXEngineError(refused);
         }
-        return answer;
+        return answer; // null: the connection's error is reported
     }
 
     void Exec(const char* sql) {

@@ -411,17 +411,13 @@ private:
 
     void Bind(sqlite3_stmt* st, const std::vector<TXEngineParam>& params, std::vector<std::string>& texts) {
         const int n = sqlite3_bind_parameter_count(st);
+        const TXParamsByName byName(params);
         for (int i = 1; i <= n; ++i) {
             const char* rawName = sqlite3_bind_parameter_name(st, i);
             if (!rawName)
                 throw EXEngineError("unnamed parameter " + std::to_string(i));
             std::string_view name = rawName + 1; // past ':', '@' or '$'
-            const TXEngineParam* found = nullptr;
-            for (auto& prm : params)
-                if (EqualsNoCase(prm.name, name)) {
-                    found = &prm;
-                    break;
-                }
+            const TXEngineParam* found = byName.Find(name);
             if (!found)
                 throw EXEngineError("no value for parameter " + Utf8ToCp1252(name));
             int rc = BindOne(st, i, *found, texts);

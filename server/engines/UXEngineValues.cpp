@@ -373,3 +373,14 @@ bool MapDeclaredType(std::string_view declared, TXEngineColumn& col) {
     col.type = sftUnknown;
     return false;
 }
+
+TXParamsByName::TXParamsByName(const std::vector<TXEngineParam>& params) {
+    mByName.reserve(params.size());
+    for (const auto& p : params)
+        mByName.emplace(UpperAscii(p.name), &p);
+}
+
+const TXEngineParam* TXParamsByName::Find(std::string_view name) const {
+    const auto it = mByName.find(UpperAscii(name));
+    return it == mByName.end() ? nullptr : it->second;
+}

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "server/engines/UXEngine.h"
 
@@ -39,3 +41,14 @@ bool MapDeclaredType(std::string_view declared, TXEngineColumn& column);
 bool IsPlainIdentifier(std::string_view name);
 std::string UpperAscii(std::string_view s);
 bool EqualsNoCase(std::string_view a, std::string_view b);
+
+// A statement's parameters by name, without regard to case; the first of a name counts. Statements
+// built by programs may carry tens of thousands of them.
+class TXParamsByName {
+public:
+    explicit TXParamsByName(const std::vector<TXEngineParam>& params);
+    const TXEngineParam* Find(std::string_view name) const;
+
+private:
+    std::unordered_map<std::string, const TXEngineParam*> mByName; // upper-cased
+};

@@ -2,6 +2,8 @@
 
 #include "server/engines/UXEngineValues.h"
 
+#include <unordered_map>
+
 namespace {
 
 bool NameStart(char c) {
@@ -16,6 +18,7 @@ bool NamePart(char c) {
 TXParamRewrite RewriteNamedParams(std::string_view sql) {
     TXParamRewrite r;
     r.text.reserve(sql.size() + 8);
+    std::unordered_map<std::string, size_t> positions; // upper-cased name -> n of $n
     size_t i = 0, n = sql.size();
     while (i < n) {
         char c = sql[i];
@@ -53,13 +56,11 @@ TXParamRewrite RewriteNamedParams(std::string_view sql) {
             while (j < n && NamePart(sql[j]))
                 ++j;
             std::string_view name = sql.substr(i + 1, j - i - 1);
-            size_t k = 0;
-            while (k < r.names.size() && !EqualsNoCase(r.names[k], name))
-                ++k;
-            if (k == r.names.size())
+            const auto [at, added] = positions.emplace(UpperAscii(name), r.names.size() + 1);
+            if (added)
                 r.names.emplace_back(name);
             r.text += '$';
-            r.text += std::to_string(k + 1);
+            r.text += std::to_string(at->second);
             i = j;
         } else {
             r.text += c;

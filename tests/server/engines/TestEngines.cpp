@@ -344,6 +344,17 @@ TEST_F(EngineTest, TransactionsCommitRollbackAndSurviveFailedStatements) {
         c->Execute("SELECT CASE WHEN :v IS NULL THEN 0 ELSE 1 END", {Prm("v", TXVariant::FromInt(5))});
     ASSERT_EQ(open.rows.size(), 1u);
     EXPECT_EQ(open.rows[0][0].AsInt64(), 1);
+    if (IsPg()) {
+        // More parameters than the client library sends: refused, and the transaction goes on.
+        std::string in;
+        std::vector<TXEngineParam> many;
+        for (int k = 0; k < 65536; ++k) {
+            in += (k ? ",:p" : ":p") + std::to_string(k);
+            many.push_back(Prm("p" + std::to_string(k), TXVariant::FromInt(k)));
+        }
+        EXPECT_THROW(c->Execute("SELECT COUNT(*) FROM TX WHERE ID IN (" + in + ")", many), EXEngineError);
+        EXPECT_TRUE(c->InTransaction());
+    }
     c->Execute("INSERT INTO TX VALUES (3, 'c')", {});
     c->Commit();
     EXPECT_EQ(Count("SELECT COUNT(*) FROM TX WHERE ID IN (2, 3)"), 2);
