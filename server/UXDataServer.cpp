@@ -84,13 +84,16 @@ TXDataServer::TXDataServer(TXServerOptions options)
 }
 
 TXDataServer::~TXDataServer() {
+    // A loop still running (Run failed half-way) ends and closes its connections before the pool
+    // is joined.
+    Stop();
+    mPool->Shutdown();
     for (auto& [key, c] : mConnections) {
         std::lock_guard lock(c->outlet->mutex);
         c->outlet->fd = -1;
         if (c->fd >= 0)
             close(c->fd);
     }
-    mPool->Shutdown();
     if (mListenFd >= 0)
         close(mListenFd);
     if (mEpollFd >= 0)
@@ -213,8 +216,8 @@ void TXDataServer::RunPosted() {
 }
 
 void TXDataServer::Run() {
-    std::thread watchdog([this] { WatchInline(); });
     mPool->SubmitFirst([this] { IoLoop(1); });
+    std::thread watchdog([this] { WatchInline(); });
     {
         std::unique_lock lock(mInlineMutex);
         mEndedCv.wait(lock, [this] { return mLoopEnded; });
@@ -231,6 +234,11 @@ void TXDataServer::Run() {
 }
 
 void TXDataServer::IoLoop(uint64_t holder) {
+    {
+        std::lock_guard lock(mInlineMutex);
+        if (mHolder != holder)
+            return;
+    }
     try {
         while (!mStopping.load()) {
             mPool->HoldSubmits();
@@ -288,9 +296,16 @@ void TXDataServer::WatchInline() {
     while (!mLoopEnded) {
         const auto now = TXClock::now();
         if (mInlineRunning && now - mInlineStart >= kInlineLimit) {
+            const uint64_t next = mHolder + 1;
+            try {
+                mPool->SubmitFirst([this, next] { IoLoop(next); });
+            } catch (const std::exception& e) {
+                ServerLog(std::string("cannot hand the I/O loop to another thread: ") + e.what());
+                mWatchCv.wait_for(lock, kInlineLimit);
+                continue;
+            }
+            mHolder = next;
             mInlineRunning = false;
-            const uint64_t next = ++mHolder;
-            mPool->SubmitFirst([this, next] { IoLoop(next); });
             continue;
         }
         if (!mInlineRunning && mInlineRuns == seen) {

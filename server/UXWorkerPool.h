@@ -1,6 +1,7 @@
 #pragma once
 // Worker threads for engine calls. The pool grows while every worker is busy, so a call that waits
-// on a row lock or a busy database never holds back work queued behind it.
+// on a row lock or a busy database never holds back work queued behind it, up to a maximum; only
+// the I/O loop may take a thread beyond it, and such a thread ends once it finds nothing to do.
 
 #include <condition_variable>
 #include <cstddef>
@@ -25,11 +26,12 @@ public:
     // gathers the work of one round, then runs a piece of it itself instead of waking a worker.
     void HoldSubmits();
     // Queues the work kept back, waking workers for all of it but the first piece, which is returned
-    // for the calling thread to run (empty when nothing was submitted).
+    // for the calling thread to run. Empty when nothing was submitted, or when every thread is busy
+    // and the pool at its maximum: the loop could then not be given a thread should that piece wait.
     std::function<void()> ReleaseHeld();
     // Runs what is queued (and what it queues in turn), then joins the threads.
     void Shutdown();
-    size_t ThreadCount() const;
+    size_t ThreadCount() const; // threads running now
 
 private:
     void QueueLocked(std::function<void()> task);
@@ -40,6 +42,8 @@ private:
     std::condition_variable mWake;
     std::deque<std::function<void()>> mTasks;
     std::vector<std::thread> mThreads;
+    std::vector<std::thread::id> mEnded; // threads beyond the maximum that ended, not yet joined
+    size_t mLive = 0;                    // threads in WorkerLoop
     size_t mIdle = 0;
     size_t mMax;
     bool mStopping = false;
