@@ -222,8 +222,7 @@ void TXDataServer::Run() {
         std::unique_lock lock(mInlineMutex);
         mEndedCv.wait(lock, [this] { return mLoopEnded; });
     }
-    mWatchCv.notify_one();
-    watchdog.join();
+    watchdog.join(); // the loop's end woke it
     // Every session's last task rolls its transaction back; wait for them before the engines go.
     mPool->Shutdown();
     for (auto& [name, cfg] : mConfigs)

@@ -280,8 +280,8 @@ public:
             if (res.Ok())
                 return Collect(res.r, sink);
             std::string err = res.Error(mConn), state = res.State();
-            if (savepoint && Healthy())
-                Exec("ROLLBACK TO SAVEPOINT xds_statement; RELEASE SAVEPOINT xds_statement");
+            if (savepoint)
+                UndoSavepoint();
             // "could not determine data type of parameter": once more with types taken from the values.
             if ((state == "42P18" || state == "42P08") && !typed) {
                 typed = true;
@@ -346,11 +346,17 @@ private:
         PQexitPipelineMode(mConn);
         if (!refused.empty()) {
             PQclear(answer);
-            if (savepoint && Healthy())
-                Exec("ROLLBACK TO SAVEPOINT xds_statement; RELEASE SAVEPOINT xds_statement");
+            if (savepoint)
+                UndoSavepoint();
             throw EXEngineError(refused);
         }
         return answer; // null: the connection's error is reported
+    }
+
+    // After a failure under the statement's savepoint: the transaction is as it was before it.
+    void UndoSavepoint() {
+        if (Healthy())
+            Exec("ROLLBACK TO SAVEPOINT xds_statement; RELEASE SAVEPOINT xds_statement");
     }
 
     void Exec(const char* sql) {

@@ -48,10 +48,11 @@ constexpr qint64 kSocketWriteLimit = 4 * 1024 * 1024;
 
 } // namespace
 
-struct TXCustomTCPClient::TEventScope {
-    explicit TEventScope(TXCustomTCPClient& c) : client(c) { ++client.mEventDepth; }
-    ~TEventScope() { --client.mEventDepth; }
-    TXCustomTCPClient& client;
+// Counts how deep the calls inside a kind of event are nested.
+struct TXCustomTCPClient::TDepthScope {
+    explicit TDepthScope(int& d) : depth(d) { ++depth; }
+    ~TDepthScope() { --depth; }
+    int& depth;
 };
 
 TXLogFile& TXCustomTCPClient::Log() {
@@ -282,13 +283,8 @@ void TXCustomTCPClient::OnSocketReadyRead() {
         if (mConnected) {
             // What the handlers of these packets send goes out together once they are done (or with
             // the pump, should one of them wait in an event loop of its own).
-            struct TReceiving {
-                int& depth;
-                explicit TReceiving(int& d) : depth(d) { ++depth; }
-                ~TReceiving() { --depth; }
-            };
             {
-                TReceiving receiving(mReceiving);
+                TDepthScope receiving(mReceiving);
                 DoDataAvailable();
             }
             std::lock_guard lock(mSendLock);
@@ -384,19 +380,19 @@ void TXCustomTCPClient::DoConnect() {
 }
 
 void TXCustomTCPClient::DoConnectError(const std::string& msg) {
-    TEventScope scope(*this);
+    TDepthScope scope(mEventDepth);
     if (OnConnectError)
         OnConnectError(msg);
 }
 
 void TXCustomTCPClient::DoDisconnect() {
-    TEventScope scope(*this);
+    TDepthScope scope(mEventDepth);
     if (OnDisconnect)
         OnDisconnect();
 }
 
 void TXCustomTCPClient::DoError(const std::string& msg) {
-    TEventScope scope(*this);
+    TDepthScope scope(mEventDepth);
     if (OnError)
         OnError(msg);
 }

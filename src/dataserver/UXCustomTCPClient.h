@@ -92,7 +92,7 @@ private:
     void OnRetryTimer();
     void OnSendTimer();
 
-    struct TEventScope;
+    struct TDepthScope;
 
     QTcpSocket mSocket;
     QTimer mConnectTimer;
