@@ -40,10 +40,18 @@ void Guarded(F&& f) {
     }
 }
 
+// A frame base that starts its frames in the wait state gets them out of it once they are built.
+template <typename TFrame>
+void EndStartWait(TFrame& frame) {
+    if constexpr (requires(TFrame & f) { f.AllowEdit(); })
+        frame.AllowEdit();
+}
+
 } // namespace
 
 TFXPrintDocPreview::TFXPrintDocPreview(QWidget* container) : TFXFrame(container) {
-    setWindowTitle(FrameCaption());
+    // The frame's caption ("Relatório") is its window title.
+    setWindowTitle(QStringLiteral("Relatório"));
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout();
     bar->addWidget(new QLabel(QStringLiteral("Página"), this));
@@ -114,13 +122,10 @@ TFXPrintDocPreview::TFXPrintDocPreview(QWidget* container) : TFXFrame(container)
             [this] { SetSize(ESize->value() + 25); });
     addKeys({QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { SetSize(ESize->value() - 25); });
     SB->setFocus();
+    EndStartWait(*this);
 }
 
 TFXPrintDocPreview::~TFXPrintDocPreview() = default;
-
-QString TFXPrintDocPreview::FrameCaption() const {
-    return QStringLiteral("Relatório");
-}
 
 int TFXPrintDocPreview::PageTotal() const {
     return mDocument ? mDocument->PageCount() : 0;

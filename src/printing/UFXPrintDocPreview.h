@@ -21,8 +21,6 @@ public:
     explicit TFXPrintDocPreview(QWidget* container);
     ~TFXPrintDocPreview() override;
 
-    QString FrameCaption() const override;
-
     // Takes the document over and shows its first page at the current size.
     void SetDocument(std::unique_ptr<TXPrintDoc> document);
     TXPrintDoc* Document() const { return mDocument.get(); }

@@ -2,7 +2,13 @@
 
 #include "UPrintTestTools.h"
 
+#include "printing/UFXPrintDocPreview.h"
 #include "printing/UXPrintList.h"
+#include "support/UWaitFor.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +71,23 @@ TEST(PrintList, WideListsTurnThePageAndFit) {
     ASSERT_EQ(columns.size(), 12u);
     EXPECT_LE(columns.back().X + columns.back().Width, doc->PaperWidth() - 2 * doc->LeftMargin);
     EXPECT_EQ(doc->PageCount(), 1);
+}
+
+// Without a main window the list opens in a window of its own, which "Fechar" closes and frees.
+TEST(PrintList, OpensInThePreviewAndCloses) {
+    TXPrintListTable table;
+    table.Columns = {{"Sigla", 60, paLeft}, {"Cultura", 200, paLeft}};
+    table.Rows = {{"SOJ", "SOJA"}, {"MIL", "MILHO"}};
+    TFXPrintDocPreview* preview = PrintList("Culturas", table);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->FrameCaption(), QStringLiteral("Relatório"));
+    EXPECT_EQ(preview->LTotalPages->text(), "/1");
+    ASSERT_NE(preview->Document(), nullptr);
+    EXPECT_EQ(preview->Document()->Group("linha")->Columns().size(), 2u);
+    QPointer<QWidget> window = preview->window();
+    EXPECT_TRUE(window->isVisible());
+    preview->BFechar->click();
+    EXPECT_TRUE(WaitFor([&] { return window.isNull(); }));
 }
 
 } // namespace
