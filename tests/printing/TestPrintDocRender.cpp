@@ -245,6 +245,28 @@ TEST(PrintDocRender, ShapesOnAnImage) {
     EXPECT_TRUE(doc.Canvas().MeasureMode());
 }
 
+// Widths are the same whatever the canvas draws on and at any zoom, so a column is cut and aligned alike in
+// measure mode, in the preview and on paper.
+TEST(PrintDocRender, TextWidthsDoNotDependOnTheDevice) {
+    TXPrintDocCanvas canvas;
+    canvas.SetFontName(kFont);
+    canvas.SetFontSize(9);
+    canvas.SetFontStyle(1);
+    const double measured = canvas.TextWidth("Relat\xF3rio de Linhagens 0123");
+    EXPECT_GT(measured, 1000);
+    QImage image(100, 100, QImage::Format_RGB32);
+    QPainter painter(&image);
+    for (double zoom : {0.25, 1.0, 2.0}) {
+        canvas.SetZoom(zoom);
+        canvas.Attach(&painter, 96, 96);
+        EXPECT_DOUBLE_EQ(canvas.TextWidth("Relat\xF3rio de Linhagens 0123"), measured) << zoom;
+        canvas.CurX = 0;
+        canvas.TextOut("Relat\xF3rio de Linhagens 0123");
+        EXPECT_EQ(canvas.CurX, std::lround(measured)) << zoom;
+        canvas.Detach();
+    }
+}
+
 TEST(PrintDocRender, DocumentWithoutPagesWritesNothing) {
     TXPrintDoc doc;
     doc.BeginDoc();
