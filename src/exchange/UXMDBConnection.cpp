@@ -33,6 +33,30 @@ std::string PathText(const std::string& path) {
     return Utf8ToCp1252(path);
 }
 
+// Whether the file's header asks for the write-ahead log.
+bool IsWalFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[20] = {};
+    in.read(head, sizeof head);
+    return in.gcount() == 20 && (head[18] == 2 || head[19] == 2);
+}
+
+std::string UriPath(const std::string& path) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (char c : path) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '%' || c == '?' || c == '#' || u < 0x20) {
+            out += '%';
+            out += digits[u >> 4];
+            out += digits[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::string BadFileMessage(const std::string& path) {
     return Utf8ToCp1252("O arquivo " + path + " não é um banco de dados de intercâmbio do sistema.");
 }
@@ -477,8 +501,15 @@ void TXMDBConnection::Open(const std::string& connectionString) {
         Fail(bad);
 
     sqlite3* db = nullptr;
-    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+    std::string target = file;
+    if (readOnly && IsWalFile(file) && !std::filesystem::exists(file + "-wal", ec)) {
+        // a write-ahead-log file (made by another tool) would get -wal and -shm files beside it even when
+        // only read; closed cleanly it has nothing outside the file, so it is read as unchanging
+        target = "file:" + UriPath(file) + "?immutable=1";
+        flags |= SQLITE_OPEN_URI;
+    }
+    if (sqlite3_open_v2(target.c_str(), &db, flags, nullptr) != SQLITE_OK) {
         const std::string msg = SqliteMessage(db);
         sqlite3_close(db);
         Fail(msg);

@@ -339,6 +339,41 @@ TEST_F(MDBLayer, ReadersOpenReadOnlyAndLeaveNothingBesideTheFile) {
     EXPECT_EQ(Files(), std::set<std::string>{"MODELO.MDB"});
 }
 
+TEST_F(MDBLayer, AWriteAheadLogFileFromAnotherToolIsReadWithoutFilesBesideIt) {
+    const std::string file = Path("WAL #1?.MDB");
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "PRAGMA journal_mode = WAL; CREATE TABLE Planta (NCC FLOAT, NC FLOAT, REP INT); "
+                           "INSERT INTO Planta VALUES (1, 2, 3)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    ASSERT_EQ(Files(), std::set<std::string>{"WAL #1?.MDB"});
+    TXMDBConnection conn;
+    TDB_Struct db;
+    db.SetConnection(&conn);
+    db.SetFileName(file);
+    db.SetExtraParams(kMDBReadOnly);
+    ASSERT_TRUE(db.Connect()) << LastError();
+    auto q = MDBSelectSQL(&conn, "SELECT REP FROM Planta");
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->Field(0).AsInt64(), 3);
+    q.reset();
+    db.Connect(false);
+    EXPECT_EQ(Files(), std::set<std::string>{"WAL #1?.MDB"});
+}
+
+TEST_F(MDBLayer, ExclusiveModeKeepsOtherConnectionsOut) {
+    const std::string file = NewGabarito();
+    TXMDBConnection owner;
+    owner.Open("Data Source=" + file + ";Mode=12;");
+    TXMDBConnection other;
+    EXPECT_THROW(other.Open("Data Source=" + file), EXMDBError);
+    owner.Close();
+    other.Open("Data Source=" + file);
+}
+
 // A chosen file that is not an exchange file gets one message naming it and is left as it was.
 TEST_F(MDBLayer, BadFilesAreRefusedWithOneMessageNamingThem) {
     std::string jet(2048, '\0');
