@@ -77,6 +77,10 @@ void TFMDBFile::keyPressEvent(QKeyEvent* event) {
         Close(0, false);
         return;
     }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mConfirm->isEnabled()) {
+        Confirm();
+        return;
+    }
     TFXFrame::keyPressEvent(event);
 }
 

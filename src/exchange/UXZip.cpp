@@ -11,8 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -317,9 +319,15 @@ bool XZipUnpack(const std::string& archive, const std::string& folder) {
             std::string finalName;
             sink.Begin = [&](const std::string& name, uint32_t) {
                 // written beside the final file under a temporary name, renamed once the whole archive read
-                // well
-                std::string tmpl = dir + ".xzip-XXXXXX";
-                const int fd = ::mkstemp(tmpl.data());
+                // well; created with the usual permissions (mkstemp's are private)
+                std::string tmpl;
+                int fd = -1;
+                for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+                    tmpl = dir + ".xzip-" + std::to_string(std::random_device{}()) + ".tmp";
+                    fd = ::open(tmpl.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                    if (fd < 0 && errno != EEXIST)
+                        return false;
+                }
                 if (fd < 0)
                     return false;
                 curTemp = tmpl;

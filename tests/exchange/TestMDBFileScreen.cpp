@@ -8,6 +8,7 @@
 #include "exchange/UXUserFileName.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -55,9 +56,22 @@ TEST_F(MDBFileScreen, SaveTakesANewNameUpperCasedInItsFolderAndConfirmsWithOne) 
     EXPECT_TRUE(f->ConfirmButton()->isEnabled());
     EXPECT_EQ(Param(f, "filename"), want);
 
-    f->ConfirmButton()->click();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(f, &enter);
     EXPECT_EQ(f->CloseValue(), 1);
     EXPECT_EQ(Param(f, "filename"), want);
+}
+
+TEST_F(MDBFileScreen, EscapeClosesWithZeroAndEnterDoesNothingUntilAFileIsAccepted) {
+    TFMDBFile* f = Open("LOAD");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(f, &enter);
+    EXPECT_EQ(f->CloseValue(), 0);
+    EXPECT_TRUE(f->isVisible());
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(f, &esc);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(f->CloseValue(), 0);
 }
 
 TEST_F(MDBFileScreen, RefusalsKeepTheConfirmButtonDisabled) {
