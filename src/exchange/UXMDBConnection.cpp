@@ -553,6 +553,28 @@ void TXMDBConnection::Reopen() {
     Open(text);
 }
 
+void TXMDBConnection::BeginTrans() {
+    if (!mDb)
+        Fail("Connection not open");
+    Exec(mDb, "BEGIN");
+}
+
+void TXMDBConnection::CommitTrans() {
+    if (!mDb)
+        Fail("Connection not open");
+    Exec(mDb, "COMMIT");
+}
+
+void TXMDBConnection::RollbackTrans() {
+    if (!mDb)
+        Fail("Connection not open");
+    Exec(mDb, "ROLLBACK");
+}
+
+bool TXMDBConnection::InTransaction() const {
+    return mDb && sqlite3_get_autocommit(mDb) == 0;
+}
+
 void TXMDBConnection::Close() {
     if (mDb) {
         sqlite3_close_v2(mDb);

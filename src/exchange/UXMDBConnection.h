@@ -44,6 +44,13 @@ public:
 
     // Runs one or more statements; returns the rows changed. Throws EXMDBError.
     int64_t Execute(const std::string& sql);
+    // One transaction around many writes (an export of thousands of rows would otherwise sync the file
+    // once per row). Closing the connection rolls back an open one. Throw EXMDBError.
+    void BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+    bool InTransaction() const;
+
     // Whether the file keeps the index as its primary key.
     bool IsPrimaryIndex(const std::string& indexName);
 

@@ -539,6 +539,14 @@ TEST_F(MDBLayer, StatementHelpersReportTheirFailures) {
     ins->SetText("poco", "A2");
     ins->SetInteger("s", 2);
     EXPECT_EQ(ins->ExecSQL(), 1);
+    // a transaction around writes: rolled back, nothing stays
+    conn.BeginTrans();
+    EXPECT_TRUE(conn.InTransaction());
+    ins->SetText("poco", "A3");
+    ins->SetInteger("s", 3);
+    ins->ExecSQL();
+    conn.RollbackTrans();
+    EXPECT_FALSE(conn.InTransaction());
     auto q = MDBSelectSQL(&conn, "SELECT poco, info_controle FROM Mod_Gabarito ORDER BY poco");
     ASSERT_TRUE(q);
     EXPECT_EQ(q->FieldByName("POCO").AsString(), "A1");
