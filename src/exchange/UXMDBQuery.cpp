@@ -12,11 +12,11 @@ TXMDBQuery::TXMDBQuery(TXMDBConnection& connection, const std::string& sql)
     if (!db)
         throw EXMDBError("Connection not open");
     const std::string text = Cp1252ToUtf8(TXMDBConnection::TranslateSQL(sql));
-    if (sqlite3_prepare_v2(db, text.c_str(), static_cast<int>(text.size()), &mStmt, nullptr) != SQLITE_OK ||
-        !mStmt) {
-        const std::string msg = mStmt ? Utf8ToCp1252(sqlite3_errmsg(db))
-                                      : (sqlite3_errcode(db) == SQLITE_OK ? std::string("empty statement")
-                                                                          : Utf8ToCp1252(sqlite3_errmsg(db)));
+    const int rc = sqlite3_prepare_v2(db, text.c_str(), static_cast<int>(text.size()), &mStmt, nullptr);
+    if (rc != SQLITE_OK || !mStmt) {
+        // a text of blanks or comments prepares to no statement at all
+        const std::string msg =
+            rc != SQLITE_OK ? Utf8ToCp1252(sqlite3_errmsg(db)) : std::string("empty statement");
         sqlite3_finalize(mStmt);
         mStmt = nullptr;
         throw EXMDBError(msg);
