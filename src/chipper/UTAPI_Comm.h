@@ -1,8 +1,8 @@
 #pragma once
 // Posts a JSON text to the production server and keeps the request and reply of the last call. The post
 // waits for its reply while the Qt event loop keeps running, so the data server's keep-alives are still
-// answered and the window repaints; the caller must keep its screen from starting another operation
-// meanwhile (a second post on the same object is refused).
+// answered and the window repaints. Meanwhile the caller's screen must stay disabled and refuse to close
+// (this object must outlive the post); a second post on the same object is refused.
 
 #include "foundation/UXObject.h"
 

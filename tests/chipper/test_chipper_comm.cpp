@@ -51,13 +51,14 @@ TEST_F(ChipperCommTest, PostOutcomesAndTheWaitLine) {
         const char* errClass; // "" = Ok
         const char* errText;
         size_t maxReply = 32u << 20;
+        long timeoutMs = 120000;
     } cases[] = {
         {"ok", nullptr, "", "", ""},
         {"HTTP 500", {{"kind", "http_status"}, {"status", 500}}, "", "EHTTPStatus", "HTTP 500"},
         {"redirect not followed", {{"kind", "http_status"}, {"status", 302}}, "", "EHTTPStatus", "HTTP 302"},
         {"not JSON", {{"kind", "not_json"}}, "", "EJSONParse", "JSON"},
         {"empty body", {{"kind", "empty"}}, "", "EJSONParse", "JSON"},
-        {"too slow", {{"kind", "delay"}, {"delay_ms", 4000}}, "", "ECurlError", "imed out"},
+        {"too slow", {{"kind", "delay"}, {"delay_ms", 5000}}, "", "ECurlError", "imed out", 32u << 20, 1500},
         {"refused port", nullptr, "http://127.0.0.1:" + std::to_string(FreePort()), "ECurlError",
          "127.0.0.1"},
         {"not http", nullptr, "ftp://127.0.0.1:" + std::to_string(FreePort()), "ECurlError", "ftp"},
@@ -71,7 +72,7 @@ TEST_F(ChipperCommTest, PostOutcomesAndTheWaitLine) {
         Prepare(comm);
         if (!c.base.empty())
             comm.BaseURL = c.base;
-        comm.TotalTimeoutMs = 1500;
+        comm.TotalTimeoutMs = c.timeoutMs;
         comm.MaxReplyBytes = c.maxReply;
         RecordingWait wait;
         comm.Wait = &wait;

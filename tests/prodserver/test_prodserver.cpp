@@ -10,6 +10,8 @@
 
 #include <fstream>
 #include <functional>
+#include <thread>
+#include <vector>
 
 using json = nlohmann::json;
 
@@ -318,6 +320,30 @@ TEST_F(ProdServerTest, ScriptedRepliesAreUsedOnceEach) {
     EXPECT_FALSE(S().Admin("script", {{"endpoint", "/x"}, {"kind", "empty"}}).value("success", true));
     EXPECT_FALSE(
         S().Admin("script", {{"endpoint", "/merge_order/create"}, {"kind", "boom"}}).value("success", true));
+}
+
+TEST_F(ProdServerTest, ConcurrentClientsEachSeeTheirOwnOrderAdvance) {
+    constexpr int kClients = 8;
+    std::vector<std::vector<std::string>> seen(kClients);
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c)
+        clients.emplace_back([&, c] {
+            const int64_t seq = 100 + c;
+            if (!Call("/production_order/create", CreateRequest(seq, 20 + c)).value("success", false))
+                return;
+            for (int i = 0; i < 3; ++i)
+                seen[size_t(c)].push_back(
+                    Call("/production_order/results", ResultsRequest(seq))["data"].value(
+                        "production_order_status", ""));
+        });
+    for (auto& t : clients)
+        t.join();
+    const std::vector<std::string> expected{"CREATED", "RUNNING", "FINISHED_OK"};
+    for (int c = 0; c < kClients; ++c)
+        EXPECT_EQ(seen[size_t(c)], expected) << "client " << c;
+    const json state = S().Request("GET", "/_admin/state", "").Json;
+    EXPECT_EQ(state["state"]["production_orders"].size(), size_t(kClients));
+    EXPECT_EQ(S().Log().size(), size_t(kClients * 4));
 }
 
 TEST(ProdServerState, OrdersSurviveARestartAndABadStateFileIsLeftAlone) {
