@@ -256,6 +256,9 @@ TPSServer::Reply TPSServer::Admin(const std::string& method, const std::string& 
             n.Wells = r.value("wells", std::vector<std::string>());
             n.Rows = r.value("rows", 0);
             n.Cols = r.value("cols", 0);
+            // Plates are laid out again on every results call: keep them plate-sized.
+            if (n.Rows < 0 || n.Rows > 64 || n.Cols < 0 || n.Cols > 96 || n.Wells.size() > 6144)
+                return Refusal("rows (0 a 64), cols (0 a 96) ou wells (até 6144) fora da faixa.");
             mStore.SetNaming(seq, std::move(n));
         } else if (path == "/_admin/advance") {
             if (!mStore.Advance(merge, seq, error))

@@ -310,7 +310,7 @@ TEST_F(ProdServerTest, BadRequestsGetJsonRefusalsAndTheServerGoesOn) {
     EXPECT_NE(log.back()["reply"].get<std::string>().find("true"), std::string::npos);
 }
 
-TEST_F(ProdServerTest, ScriptedRepliesAreUsedOnceEach) {
+TEST_F(ProdServerTest, ScriptedRepliesAreUsedOnceAndBadAdminCallsRefused) {
     S().Script("/production_order/results", {{"kind", "http_status"}, {"status", 503}});
     S().Script("/production_order/results", {{"kind", "unknown_error"}});
     EXPECT_EQ(S().Post("/production_order/results", ResultsRequest(1).dump()).Status, 503);
@@ -320,6 +320,15 @@ TEST_F(ProdServerTest, ScriptedRepliesAreUsedOnceEach) {
     EXPECT_FALSE(S().Admin("script", {{"endpoint", "/x"}, {"kind", "empty"}}).value("success", true));
     EXPECT_FALSE(
         S().Admin("script", {{"endpoint", "/merge_order/create"}, {"kind", "boom"}}).value("success", true));
+    EXPECT_FALSE(
+        S().Admin("script", {{"endpoint", "/merge_order/create"}, {"kind", "delay"}, {"delay_ms", "x"}})
+            .value("success", true));
+    EXPECT_FALSE(S().Admin("plates", {{"production_order_sequence", 1}, {"rows", 100000}, {"cols", 100000}})
+                     .value("success", true));
+    EXPECT_FALSE(S().Admin("advance", {{"production_order_sequence", 404}}).value("success", true));
+    EXPECT_FALSE(
+        S().Admin("status", {{"merge_order_sequence", 1}, {"status", "DONE"}}).value("success", true));
+    EXPECT_EQ(S().Request("GET", "/_admin/nothing", "").Status, 404);
 }
 
 TEST_F(ProdServerTest, ConcurrentClientsEachSeeTheirOwnOrderAdvance) {
