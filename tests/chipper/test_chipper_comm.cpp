@@ -5,10 +5,13 @@
 #include "chipper/UTTavrin_JSON.h"
 #include "chipper/UTTavrin_Production_Create.h"
 #include "chipper/UTTavrin_Production_Result.h"
+#include "dataserver/UXTCPClientPack.h"
 #include "foundation/UCp1252.h"
 #include "foundation/UXDialogs.h"
+#include "support/UDataServerProcess.h"
 #include "support/UPeerProcess.h"
 #include "support/UProdServerProcess.h"
+#include "support/UWaitFor.h"
 
 #include <QTimer>
 
@@ -136,6 +139,30 @@ TEST_F(ChipperCommTest, EventLoopRunsAndThePostIsNotReentered) {
         sent +=
             e["request"].get<std::string>().find("\"production_order_sequence\": 5.0") != std::string::npos;
     EXPECT_EQ(sent, 1) << "the refused nested call sent nothing";
+}
+
+TEST_F(ChipperCommTest, TheDataServerConnectionLivesThroughASlowPost) {
+    // The server drops a connection that stays silent for 400 ms; the post below takes 1.5 s.
+    DataServerOptions o;
+    o.keepAliveMs = 50;
+    o.idleTimeoutMs = 400;
+    DataServerProcess data(o);
+    TXTCPClientPack pack;
+    pack.IP = "127.0.0.1";
+    pack.Port = data.Port();
+    int ids = 0, disconnects = 0;
+    pack.OnIDReceived = [&] { ++ids; };
+    pack.OnDisconnect = [&] { ++disconnects; };
+    pack.Activate(-1);
+    ASSERT_TRUE(WaitFor([&] { return ids == 1; }));
+
+    S().Script("/production_order/results", {{"kind", "delay"}, {"delay_ms", 1500}});
+    TTavrin_Comm comm;
+    Prepare(comm);
+    EXPECT_TRUE(comm.RequestResults(1)) << comm.ErrorText;
+    EXPECT_TRUE(pack.Connected());
+    EXPECT_EQ(disconnects, 0) << "the keep-alives were answered while the post waited";
+    pack.Deactivate();
 }
 
 TEST_F(ChipperCommTest, TokenAcceptedAndRefused) {
