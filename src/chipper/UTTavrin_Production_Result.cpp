@@ -149,6 +149,15 @@ void TXTavrin_Production_Result::BuildPlates() {
     const json& list = TTavrin_JSON::Array(TTavrin_JSON::Object(Reply, "data"), "production_plate_position");
     using Clock = std::chrono::steady_clock;
     auto lastRepaint = Clock::now();
+    size_t shown = 0; // index + 1 of a taken position whose progress is not shown yet
+    auto ShowProgress = [this](size_t position) {
+        if (!Comm.Wait)
+            return;
+        Comm.Wait->SetText(TXWaitLines::ProgressLine, Utf8ToCp1252("Conferência de Poço/Placa recebido (") +
+                                                          std::to_string(position) + " / " +
+                                                          std::to_string(mPlates.size()) + ").");
+        Comm.Wait->Refresh();
+    };
     const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
         const json& e = list[i];
@@ -174,16 +183,18 @@ void TXTavrin_Production_Result::BuildPlates() {
             plate->AddNote("MicroPlate_ID: " + mp + ";Plate_ID: " + plate->PlateId +
                            ";Well(DUPLICADO): " + well);
         }
-        // The progress line is repainted a few times a second, not once per position of a big reply.
+        // The progress line is repainted a few times a second, not once per position of a big reply;
+        // the last taken position is always shown.
+        shown = i + 1;
         const auto now = Clock::now();
-        if (Comm.Wait && (i + 1 == n || now - lastRepaint >= std::chrono::milliseconds(100))) {
+        if (now - lastRepaint >= std::chrono::milliseconds(100)) {
             lastRepaint = now;
-            Comm.Wait->SetText(TXWaitLines::ProgressLine,
-                               Utf8ToCp1252("Conferência de Poço/Placa recebido (") + std::to_string(i + 1) +
-                                   " / " + std::to_string(mPlates.size()) + ").");
-            Comm.Wait->Refresh();
+            ShowProgress(shown);
+            shown = 0;
         }
     }
+    if (shown)
+        ShowProgress(shown);
     CheckStorable();
 }
 

@@ -385,6 +385,12 @@ TEST_F(ChipperCommTest, BuildPlatesNotesAndChecksWhatWillBeStored) {
          {"well", "B1"},
          {"subject_id", "007"},
          {"counter_per_package", 1}},
+        {{"situation", 0},
+         {"micro_plate_id", "P6"},
+         {"plate_id", "SMT6"},
+         {"well", "A1"},
+         {"subject_id", "8"},
+         {"counter_per_package", 1}},
     });
     ScriptResults(
         {{"success", true},
@@ -421,7 +427,7 @@ TEST_F(ChipperCommTest, BuildPlatesNotesAndChecksWhatWillBeStored) {
               std::string::npos)
         << result.Plate(4).Notes;
     EXPECT_EQ(wait.Progress.back(), Utf8ToCp1252("Conferência de Poço/Placa recebido (12 / 5)."));
-    EXPECT_EQ(result.PositionCount(), 12);
+    EXPECT_EQ(result.PositionCount(), 13);
     EXPECT_EQ(result.Position(4), json(42));
 }
 
