@@ -6,12 +6,17 @@
 #include "foundation/UXProcessMemory.h"
 #include "shell/UFLogin.h"
 #include "shell/UFMain.h"
+#include "shell/UXShellHooks.h"
 #include "shell/UXUserRights.h"
+#include "update/UFAppUpdate.h"
+#include "update/UXReleaseVersion.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
@@ -54,6 +59,10 @@ void QuitOnSignals(TFMain& main) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("%s\n", ReleaseVersion().c_str());
+        return 0;
+    }
     KeepFreedMemory();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sarvolentis"));
@@ -63,10 +72,15 @@ int main(int argc, char** argv) {
     {
         auto main = std::make_unique<TFMain>();
         QuitOnSignals(*main);
+        // The update check starts with the program, its window hidden.
+        auto update = std::make_unique<TFAppUpdate>(*main);
+        ShellHooks().ShowAppUpdate = [&update](TFXMain&) { update->ShowWindow(); };
         std::unique_ptr<TXScreenshotTour> tour(TXScreenshotTour::FromEnvironment(*main, nullptr));
         main->show();
         rc = QApplication::exec();
         tour.reset();
+        ShellHooks().ShowAppUpdate = nullptr;
+        update.reset();
         main.reset();
     }
     TXMainExec::Instance().Drain();
