@@ -1,6 +1,7 @@
 // The client: the main window, the event loop and the shutdown report of objects still alive.
 
 #include "app/UXScreenshotTour.h"
+#include "app/UXUnattendedDialogs.h"
 #include "foundation/UXMainExec.h"
 #include "foundation/UXObject.h"
 #include "foundation/UXProcessMemory.h"
@@ -67,6 +68,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sarvolentis"));
     InstallLogin();
+    TXUnattendedDialogs unattended;
+    if (qEnvironmentVariableIsSet("SARVOLENTIS_UNATTENDED"))
+        SetDialogService(&unattended);
 
     int rc = 0;
     {
@@ -86,5 +90,6 @@ int main(int argc, char** argv) {
     TXMainExec::Instance().Drain();
     FreeUserRights(); // process-wide, so it would always show in the report of objects left alive
     WriteObjectRegistryReport();
+    SetDialogService(nullptr);
     return rc;
 }
