@@ -324,6 +324,7 @@ void TFAppUpdate::DownloadDone() {
     // Only a whole file is handed over for installation.
     const int64_t expected = mXFTP->FileSize();
     if (!info.exists() || info.size() == 0 || (expected > 0 && info.size() != expected)) {
+        QFile::remove(info.filePath());
         ShowWindow();
         Add("erro ao baixar atualização");
         SetCheckState(csDisconnect);

@@ -44,6 +44,8 @@ const std::vector<Setup> kSetups = {
     {"installer",
      {{"public_html/Version_Sarvolentis.txt", "I;1.0.100;ignored"},
       {"public_html/setup_Sarvolentis.exe", kInstaller}}},
+    {"emptyinstaller",
+     {{"public_html/Version_Sarvolentis.txt", "I;1.0.60"}, {"public_html/setup_Sarvolentis.exe", ""}}},
     {"nofolder", {{"other/Version_Sarvolentis.txt", "X;9.0.0"}}},
     {"noversion", {{"public_html/readme.txt", "nothing here"}}},
     {"nopackage", {{"public_html/Version_Sarvolentis.txt", "X;1.0.60"}}},
@@ -183,6 +185,13 @@ std::vector<CheckCase> CheckCases() {
          Downloaded("1.0.59", "1.0.60"), 1, true, "Sarvolentis.x005"},
         {"EveryNumberTakenKeepsTheTemporaryFile", "package", pkNormal, "1.0.59", 0, false, 998,
          Downloaded("1.0.59", "1.0.60", {"erro ao renomear atualização"}), 1, true, "Sarvolentis.x002.temp"},
+        {"EmptyInstallerIsNoUpdate", "emptyinstaller", pkNormal, "1.0.59", 0, false, 0,
+         [] {
+             auto l = Downloaded("1.0.59", "1.0.60");
+             l.insert(l.end() - 2, "erro ao baixar atualização");
+             return l;
+         }(),
+         0, true, ""},
         {"FirstAccountRefused", "current", pkNormal, "1.0.59", 1, false, 0,
          [] {
              auto l = UpToDate("1.0.59", "1.0.59");
