@@ -48,6 +48,8 @@ TFAppUpdate::TFAppUpdate(TFMain& main, TXUpdateSettings settings, QWidget* paren
       mMain(main), mSettings(std::move(settings)) {
     setObjectName(QStringLiteral("FAppUpdate"));
     setWindowTitle(QStringLiteral("Verificando atualizações"));
+    // The program ends with its main window, even while this one is up.
+    setAttribute(Qt::WA_QuitOnClose, false);
     resize(560, 340);
 
     mM = new QPlainTextEdit(this);

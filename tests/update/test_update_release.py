@@ -83,7 +83,7 @@ class ReleaseUpdate(unittest.TestCase):
         # it, the question's default ("Sim") ends the program and the exit step starts the installer.
         env = {k: v for k, v in os.environ.items() if not k.startswith("SARVOLENTIS_")}
         home = self.path("home")
-        os.makedirs(home)
+        os.makedirs(home, mode=0o700)
         env.update({"HOME": home, "XDG_CONFIG_HOME": home, "XDG_DATA_HOME": home, "XDG_RUNTIME_DIR": home,
                     "QT_QPA_PLATFORM": "offscreen", "SARVOLENTIS_UNATTENDED": "1",
                     "SARVOLENTIS_UPDATE_HOST": "127.0.0.1", "SARVOLENTIS_UPDATE_PORT": port,
