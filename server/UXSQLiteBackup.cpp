@@ -48,3 +48,25 @@ std::vector<std::string> BackupSQLiteDatabase(const std::string& dbPath, const s
     }
     return written;
 }
+
+std::vector<std::string> BackupSQLiteDatabaseTo(const std::string& dbPath, const std::string& target) {
+    namespace fs = std::filesystem;
+    if (!fs::exists(dbPath))
+        throw std::runtime_error("no database file " + dbPath);
+    if (fs::exists(target) || fs::exists(target + ".xds"))
+        throw std::runtime_error("the backup file exists already: " + target);
+    std::vector<std::string> written;
+    CopyInto(dbPath, target);
+    written.push_back(target);
+    if (fs::exists(dbPath + ".xds")) {
+        try {
+            CopyInto(dbPath + ".xds", target + ".xds");
+        } catch (...) {
+            std::error_code ignored;
+            fs::remove(target, ignored);
+            throw;
+        }
+        written.push_back(target + ".xds");
+    }
+    return written;
+}

@@ -2,14 +2,30 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <exception>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 std::mutex gLogMutex;
+
+// Under systemd, stderr goes to the journal (JOURNAL_STREAM names it), which stamps every line itself.
+bool StderrIsJournal() {
+    const char* stream = std::getenv("JOURNAL_STREAM");
+    if (!stream)
+        return false;
+    unsigned long long dev = 0, ino = 0;
+    struct stat st {};
+    return std::sscanf(stream, "%llu:%llu", &dev, &ino) == 2 && fstat(2, &st) == 0 &&
+           static_cast<unsigned long long>(st.st_dev) == dev &&
+           static_cast<unsigned long long>(st.st_ino) == ino;
 }
+
+const bool gJournal = StderrIsJournal();
+} // namespace
 
 void ServerLog(std::string_view line) {
     const auto now = std::chrono::system_clock::now();
@@ -23,8 +39,10 @@ void ServerLog(std::string_view line) {
                   tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
     std::string out;
     out.reserve(line.size() + 40);
-    out += stamp;
-    out += ' ';
+    if (!gJournal) {
+        out += stamp;
+        out += ' ';
+    }
     // Control bytes from clients must not break the one-line-per-event log.
     for (char c : line)
         out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? ' ' : c;

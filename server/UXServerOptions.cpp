@@ -46,6 +46,11 @@ std::string ServerUsage() {
            "  --port-file FILE       write the port actually listened on to FILE\n"
            "  --keepalive-ms N       interval of the keep-alive packets (default 30000)\n"
            "  --idle-timeout-ms N    close a connection silent for N ms (default 120000)\n"
+           "  --backup NAME --to FILE\n"
+           "                         copy the SQLite configuration NAME (and its generators' file) to FILE\n"
+           "                         and FILE.xds, consistently, while the running server keeps serving;\n"
+           "                         then end. Run it as the server's user with the server's --data and\n"
+           "                         --config. The files must not exist yet.\n"
            "  --help                 this text\n"
            "\n"
            "Configuration file:\n"
@@ -86,12 +91,18 @@ TXServerOptions ParseServerOptions(const std::vector<std::string>& args) {
             o.keepAliveMs = ParseInt(a, value(), 1);
         } else if (a == "--idle-timeout-ms") {
             o.idleTimeoutMs = ParseInt(a, value(), 1);
+        } else if (a == "--backup") {
+            o.backupName = value();
+        } else if (a == "--to") {
+            o.backupTo = value();
         } else {
             throw EXServerOptions("unknown option: " + a);
         }
     }
     if (o.dataDir.empty())
         throw EXServerOptions("--data DIR is required");
+    if (o.backupName.empty() != o.backupTo.empty())
+        throw EXServerOptions("--backup NAME and --to FILE go together");
     return o;
 }
 

@@ -28,6 +28,10 @@ struct TXServerOptions {
     int idleTimeoutMs = 120000;
     int32_t maxPacket = 64 * 1024 * 1024;
     bool help = false;
+    // --backup NAME --to FILE: copy that SQLite configuration while the server (another process) runs,
+    // then end.
+    std::string backupName;
+    std::string backupTo;
     std::vector<TXConfigurationDef> configurations;
 };
 

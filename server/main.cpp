@@ -2,6 +2,7 @@
 
 #include "foundation/UXProcessMemory.h"
 #include "server/UXDataServer.h"
+#include "server/UXSQLiteBackup.h"
 #include "server/UXServerLog.h"
 #include "server/UXServerOptions.h"
 
@@ -10,6 +11,7 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -19,6 +21,32 @@ TXDataServer* gServer = nullptr;
 extern "C" void OnStopSignal(int) {
     if (gServer)
         gServer->Stop();
+}
+
+// --backup: one consistent copy of a SQLite configuration, taken beside the running server.
+int Backup(const TXServerOptions& options) {
+    const TXConfigurationDef* cfg = nullptr;
+    for (const auto& c : options.configurations)
+        if (strcasecmp(c.name.c_str(), options.backupName.c_str()) == 0)
+            cfg = &c;
+    if (!cfg) {
+        std::fprintf(stderr, "sarvolentis-dataserver: no configuration %s\n", options.backupName.c_str());
+        return 2;
+    }
+    if (cfg->engine != "sqlite") {
+        std::fprintf(stderr,
+                     "sarvolentis-dataserver: %s is a PostgreSQL configuration; back it up with pg_dump\n",
+                     cfg->name.c_str());
+        return 2;
+    }
+    try {
+        for (const std::string& f : BackupSQLiteDatabaseTo(cfg->location, options.backupTo))
+            ServerLog("backup of " + cfg->name + " written to " + f);
+    } catch (const std::exception& e) {
+        ServerLog("backup of " + cfg->name + " failed: " + e.what());
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace
@@ -38,6 +66,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sarvolentis-dataserver: %s\n\n%s", e.what(), ServerUsage().c_str());
         return 2;
     }
+
+    if (!options.backupName.empty())
+        return Backup(options);
 
     std::signal(SIGPIPE, SIG_IGN);
     try {

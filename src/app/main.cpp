@@ -1,17 +1,23 @@
 // The client: the main window, the event loop and the shutdown report of objects still alive.
 
 #include "app/UXScreenshotTour.h"
+#include "app/UXUnattendedDialogs.h"
 #include "foundation/UXMainExec.h"
 #include "foundation/UXObject.h"
 #include "foundation/UXProcessMemory.h"
 #include "shell/UFLogin.h"
 #include "shell/UFMain.h"
+#include "shell/UXShellHooks.h"
 #include "shell/UXUserRights.h"
+#include "update/UFAppUpdate.h"
+#include "update/UXReleaseVersion.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
@@ -54,23 +60,36 @@ void QuitOnSignals(TFMain& main) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("%s\n", ReleaseVersion().c_str());
+        return 0;
+    }
     KeepFreedMemory();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sarvolentis"));
     InstallLogin();
+    TXUnattendedDialogs unattended;
+    if (qEnvironmentVariableIsSet("SARVOLENTIS_UNATTENDED"))
+        SetDialogService(&unattended);
 
     int rc = 0;
     {
         auto main = std::make_unique<TFMain>();
         QuitOnSignals(*main);
+        // The update check starts with the program, its window hidden.
+        auto update = std::make_unique<TFAppUpdate>(*main);
+        ShellHooks().ShowAppUpdate = [&update](TFXMain&) { update->ShowWindow(); };
         std::unique_ptr<TXScreenshotTour> tour(TXScreenshotTour::FromEnvironment(*main, nullptr));
         main->show();
         rc = QApplication::exec();
         tour.reset();
+        ShellHooks().ShowAppUpdate = nullptr;
+        update.reset();
         main.reset();
     }
     TXMainExec::Instance().Drain();
     FreeUserRights(); // process-wide, so it would always show in the report of objects left alive
     WriteObjectRegistryReport();
+    SetDialogService(nullptr);
     return rc;
 }

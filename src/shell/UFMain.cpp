@@ -18,7 +18,9 @@
 #include "shell/UXUserRights.h"
 #include "sql/UTBStruct_App.h"
 #include "sql/UXDBDataBaseStructure.h"
+#include "update/UXReleaseVersion.h"
 
+#include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,7 +52,7 @@ TFMain::TFMain(QWidget* parent) : TFXMain(parent), mDBase(std::make_unique<TXDBD
     DSClient().Port = 80;
     DC().DefaultCFG = "SARVOLENTIS";
     Configuration().Application = "SARVOLENTIS";
-    Configuration().ApplicationVersion = StrToVersion("1.0.59");
+    Configuration().ApplicationVersion = StrToVersion(ReleaseVersion());
     SetupAppStructure(*mDBase);
 
     BuildLayout();
@@ -234,10 +236,27 @@ void TFMain::FormDestroy() {
     mMainSession.reset();
     if (mClockOk)
         WriteClockFile(ClockFilePath(), NowDateTime());
-    if (PendingUpdate != 0) {
-        ShowInfo(Utf8ToCp1252("A atualização será instalada agora"));
-        StartProgram(AppFolder() + (PendingUpdate == 2 ? "setup.exe" : "Sarvolentis.exe"), {" "});
+    if (PendingUpdate != 0)
+        InstallPendingUpdate();
+}
+
+void TFMain::InstallPendingUpdate() {
+    // The installer as downloaded; a replacement package is applied by the installation's own
+    // launcher, when it has one.
+    const std::string program =
+        AppFolder() + (PendingUpdate == 2 ? "setup_Sarvolentis.exe" : "Sarvolentis.exe");
+    const QString path = QString::fromLocal8Bit(program.c_str());
+    bool started = false;
+    if (QFile::exists(path)) {
+        // Downloads arrive without the execute permission.
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner | QFileDevice::ExeUser |
+                                        QFileDevice::ExeGroup | QFileDevice::ExeOther);
+        started = StartProgram(program, {" "});
     }
+    if (started)
+        ShowInfo(Utf8ToCp1252("A atualização será instalada agora"));
+    else
+        ShowError(Utf8ToCp1252("Não foi possível iniciar a instalação da atualização:\r\n") + program);
 }
 
 void TFMain::UpgradedVersion(const std::string& cfg, bool, const TXVersion& v) {

@@ -73,6 +73,8 @@ private:
     void LoadFavorites();
     void OpenPasswordChange();
     void CreateMainSession();
+    // The exit step: starts what the update check downloaded, or says why it cannot.
+    void InstallPendingUpdate();
 
     std::unique_ptr<TXDBDataBaseStructure> mDBase;
     bool mClockOk = false;

@@ -188,6 +188,10 @@ void TXFTP::Start(std::shared_ptr<Request> r) {
     curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &Request::Debug);
     curl_easy_setopt(easy, CURLOPT_DEBUGDATA, r.get());
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(ConnectTimeoutMs));
+    curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(StallTimeoutS));
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(StallTimeoutS));
     if (SocksIP.empty()) {
         curl_easy_setopt(easy, CURLOPT_PROXY, "");
     } else {

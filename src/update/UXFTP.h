@@ -44,6 +44,10 @@ public:
     bool Passive = false;
     std::string Port = "21";
     std::string SocksIP, SocksPort, SocksUser, SocksPassword;
+    // A server that does not answer, or a transfer that moves less than a byte a second for this long,
+    // ends in the error events instead of holding the operation forever.
+    int ConnectTimeoutMs = 30000;
+    int StallTimeoutS = 30;
 
     std::function<void(TXFTP* sender)> OnConnect;
     std::function<void(TXFTP* sender, uint16_t error)> OnConnectError;

@@ -14,6 +14,8 @@ parser.add_argument("--user", default="user")
 parser.add_argument("--password", default="pass")
 parser.add_argument("--log", default=None)
 parser.add_argument("--refuse", action="append", default=[], help="command answered with a refusal")
+parser.add_argument("--stall", action="append", default=[], help="command never answered")
+parser.add_argument("--account", action="append", default=[], help="USER:PASSWORD:HOME, a further account")
 args = parser.parse_args()
 
 logger = logging.getLogger("pyftpdlib")
@@ -25,6 +27,9 @@ logger.propagate = False
 
 authorizer = DummyAuthorizer()
 authorizer.add_user(args.user, args.password, args.dir, perm="elradfmw")
+for account in args.account:
+    name, password, home = account.split(":", 2)
+    authorizer.add_user(name, password, home, perm="elradfmw")
 
 REPLIES = {"SIZE": "502 SIZE not implemented.", "TYPE": "504 Type not supported."}
 
@@ -36,6 +41,9 @@ class Handler(FTPHandler):
 for command in args.refuse:
     reply = REPLIES.get(command.upper(), "502 Command not implemented.")
     setattr(Handler, "ftp_" + command.upper(), lambda self, line, _r=reply: self.respond(_r))
+
+for command in args.stall:
+    setattr(Handler, "ftp_" + command.upper(), lambda self, line: None)
 
 Handler.authorizer = authorizer
 # A refused login answers at once; the default delay would only slow the tests down.

@@ -511,3 +511,25 @@ TEST_F(FtpTest, ThroughSocks5Proxy) {
 }
 
 } // namespace
+
+// A server that accepts the connection but never greets: the stall limit ends the attempt as a
+// connection failure instead of leaving it open for good.
+TEST_F(FtpTest, SilentServerEndsInAConnectErrorAfterTheStallLimit) {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(s, 4), 0);
+    ASSERT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    Recorder r(pNormal);
+    r.ftp.Port = std::to_string(ntohs(a.sin_port));
+    r.ftp.StallTimeoutS = 1;
+    const bool ended = r.Run({[](TXFTP& f) { f.Connect(-1); }}, 1);
+    ::close(s);
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(r.events.size(), 1u);
+    EXPECT_EQ(r.events[0].rfind("connecterror:", 0), 0u) << r.events[0];
+    EXPECT_EQ(r.ftp.Operation(), fopDisconnected);
+}

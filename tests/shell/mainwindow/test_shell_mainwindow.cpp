@@ -279,15 +279,25 @@ TEST(MainWindow, CloseAsksOnlyWithOpenScreens) {
 TEST(MainWindow, DestructionRunsTheQueueWritesTheClockAndHandsOverTheUpdate) {
     struct UpdateCase {
         int pending;
-        const char* program;
+        const char* present; // file left in the program's folder by the download
+        bool startWorks;
+        const char* started; // "" when nothing may be started
     };
     for (const UpdateCase& c :
-         {UpdateCase{0, ""}, UpdateCase{2, "setup.exe"}, UpdateCase{1, "Sarvolentis.exe"}}) {
-        SCOPED_TRACE(c.pending);
+         {UpdateCase{0, "", true, ""}, UpdateCase{2, "setup_Sarvolentis.exe", true, "setup_Sarvolentis.exe"},
+          UpdateCase{2, "setup.exe", true, ""}, // a stale installer is never run
+          UpdateCase{2, "setup_Sarvolentis.exe", false, "setup_Sarvolentis.exe"},
+          UpdateCase{1, "", true, ""}}) {
+        SCOPED_TRACE(std::to_string(c.pending) + " " + c.present);
         TXScriptedDialogs dialogs;
+        dialogs.StartResult = c.startWorks;
         TXDialogServiceScope scope(dialogs);
         LoginHook hook;
         std::filesystem::remove(ClockFilePath());
+        for (const char* name : {"setup.exe", "setup_Sarvolentis.exe", "Sarvolentis.exe"})
+            std::filesystem::remove(AppFolder() + name);
+        if (*c.present)
+            std::ofstream(AppFolder() + c.present) << "#!/bin/sh\n";
         bool queued = false;
         bool timerFired = false;
         {
@@ -308,13 +318,28 @@ TEST(MainWindow, DestructionRunsTheQueueWritesTheClockAndHandsOverTheUpdate) {
             EXPECT_TRUE(dialogs.Calls.empty());
             continue;
         }
-        ASSERT_EQ(dialogs.Calls.size(), 2u);
-        EXPECT_EQ(dialogs.Calls[0].Type, mtInformation);
-        EXPECT_EQ(dialogs.Calls[0].Text, Cp("A atualização será instalada agora"));
-        EXPECT_EQ(dialogs.Calls[1].Kind, TXScriptedDialogs::dkStart);
-        EXPECT_EQ(dialogs.Calls[1].Text, AppFolder() + c.program);
-        EXPECT_EQ(dialogs.Calls[1].Args, std::vector<std::string>{" "});
+        size_t next = 0;
+        if (*c.started) {
+            ASSERT_GE(dialogs.Calls.size(), 1u);
+            EXPECT_EQ(dialogs.Calls[0].Kind, TXScriptedDialogs::dkStart);
+            EXPECT_EQ(dialogs.Calls[0].Text, AppFolder() + c.started);
+            EXPECT_EQ(dialogs.Calls[0].Args, std::vector<std::string>{" "});
+            const auto perms = std::filesystem::status(AppFolder() + c.started).permissions();
+            EXPECT_NE(perms & std::filesystem::perms::owner_exec, std::filesystem::perms::none);
+            next = 1;
+        }
+        ASSERT_EQ(dialogs.Calls.size(), next + 1);
+        if (*c.started && c.startWorks) {
+            EXPECT_EQ(dialogs.Calls[next].Type, mtInformation);
+            EXPECT_EQ(dialogs.Calls[next].Text, Cp("A atualização será instalada agora"));
+        } else {
+            EXPECT_EQ(dialogs.Calls[next].Type, mtError);
+            EXPECT_NE(dialogs.Calls[next].Text.find(Cp("Não foi possível iniciar a instalação")),
+                      std::string::npos);
+        }
     }
+    for (const char* name : {"setup.exe", "setup_Sarvolentis.exe"})
+        std::filesystem::remove(AppFolder() + name);
 }
 
 // ---- the clock check ------------------------------------------------------------------------------
