@@ -1,7 +1,9 @@
 #include "genotyping/UXGenotipagemChecks.h"
 
 #include "foundation/UCp1252.h"
+#include "foundation/UXDialogs.h"
 #include "foundation/UXText.h"
+#include "sql/UXSQL.h"
 
 #include <algorithm>
 
@@ -56,4 +58,58 @@ std::string ChipperTemplateCheck(const std::vector<TXControlWell>& wells) {
     for (size_t i = 0; i < lines.size(); ++i)
         text += (i ? "\r\n" : "") + lines[i];
     return text;
+}
+
+const char* const kSQLTemplateControls =
+    "SELECT poco, info_controle FROM gabarito_item WHERE (id_gabarito= :id_gabarito)  AND (amostra = "
+    ":amostra)  "
+    "AND ((NOT (info_controle is null)) AND (info_controle <> '')) ORDER BY seq_coleta";
+
+std::vector<TXControlWell> TemplateControls(TXSQL& rows) {
+    std::vector<TXControlWell> out;
+    for (int i = 0; i < rows.RecordCount(); ++i)
+        out.push_back(
+            {rows.FieldValueAt(i, "POCO").AsString(), rows.FieldValueAt(i, "INFO_CONTROLE").AsString()});
+    return out;
+}
+
+std::string TipoColetaCaption(const std::string& letter) {
+    if (letter == "M")
+        return "Manual";
+    if (letter == "R")
+        return "Relacional";
+    if (letter == "C")
+        return "Chipper";
+    return letter;
+}
+
+const char* const kSQLProjectCodeDuplicates =
+    "SELECT g.id, g.projeto_codigo, g.tipo_coleta , s.codigo as codigo_safra, conv.nome as nome_convenio , "
+    "cult.nome as nome_cultura FROM (( genotipagem g     LEFT OUTER JOIN safra s ON (s.id = g.id_safra))    "
+    "LEFT OUTER JOIN convenio conv ON (conv.id = g.id_convenio))    LEFT OUTER JOIN cultura cult ON (cult.id "
+    "= "
+    "g.id_cultura) WHERE ((g.projeto_codigo = :codigo) AND (g.id <> :id)) ";
+
+TXProjectChain::TRowsProc ProjectCodeDuplicateRule(const std::string& tipoColeta) {
+    return [tipoColeta](TXSQL& rows) {
+        if (rows.RecordCount() == 0)
+            return TXChainStep::Next();
+        std::string text =
+            Utf8ToCp1252("O Código de projeto está duplicado em: \r\n(SAFRA / CONVENIO / TIPO COLETA ) ");
+        bool chipper = false;
+        for (int i = 0; i < rows.RecordCount(); ++i) {
+            const std::string kind = rows.FieldValueAt(i, "TIPO_COLETA").AsString();
+            chipper = chipper || kind == "C";
+            text += "\r\n" + rows.FieldValueAt(i, "CODIGO_SAFRA").AsString() + " / " +
+                    rows.FieldValueAt(i, "NOME_CONVENIO").AsString() + " / " + TipoColetaCaption(kind);
+        }
+        if (tipoColeta == "C" && chipper)
+            return TXChainStep::Stop(ceRefused,
+                                     text + "\r\n" +
+                                         Utf8ToCp1252("Código de Projeto do tipo CHIPPER não pode ser "
+                                                      "duplicado."));
+        if (!Confirm(text + "\r\n" + Utf8ToCp1252("Confirma Gravação?")))
+            return TXChainStep::Stop(ceDeclined);
+        return TXChainStep::Next();
+    };
 }

@@ -1,9 +1,14 @@
 #pragma once
-// Checks of a genotyping project's registration that need no window: the project code and the Chipper
-// template check. Texts are Windows-1252.
+// Checks of a genotyping project's registration that need no window: the project code, the control
+// wells a template gives, the Chipper template check and the duplicate project code of the save.
+// Texts are Windows-1252.
+
+#include "genotyping/UXProjectChain.h"
 
 #include <string>
 #include <vector>
+
+class TXSQL;
 
 // A control well of a project as the template gives it.
 struct TXControlWell {
@@ -19,3 +24,18 @@ std::string CheckProjectCode(std::string& code);
 // A Chipper project's control wells must be in column 12 and hold distinct integer references to
 // control pans. Returns the one message listing every finding, empty when the wells pass.
 std::string ChipperTemplateCheck(const std::vector<TXControlWell>& wells);
+
+// The template's control wells that name a control (kind "C" with a text), in collection order;
+// parameters :id_gabarito and :amostra ("C").
+extern const char* const kSQLTemplateControls;
+std::vector<TXControlWell> TemplateControls(TXSQL& rows);
+
+// "Manual", "Relacional", "Chipper" for "M", "R", "C"; any other letter as it is.
+std::string TipoColetaCaption(const std::string& letter);
+
+// The save's duplicate code check ("PASSO2.SQL", parameters :codigo and :id): other projects of any
+// crop, season or agreement with the same code.
+extern const char* const kSQLProjectCodeDuplicates;
+// Its rows decide: none goes on; for a Chipper project (tipoColeta "C") a Chipper project among them
+// refuses the save; otherwise the user is asked "Confirma Gravação?" and "no" declines.
+TXProjectChain::TRowsProc ProjectCodeDuplicateRule(const std::string& tipoColeta);
