@@ -113,3 +113,15 @@ TXProjectChain::TRowsProc ProjectCodeDuplicateRule(const std::string& tipoColeta
         return TXChainStep::Next();
     };
 }
+
+const char* const kSQLLocateAccess =
+    "SELECT count(1) as count_ok FROM convenioculturausuario WHERE (id_convenio = "
+    ":id_convenio)  AND (id_cultura = :id_cultura)  AND (id_pessoa = :id_pessoa) ";
+
+std::string LocateAccessRefusal(TXSQL& rows) {
+    if (rows.RecordCount() > 0 && rows.FieldValueAt(0, "COUNT_OK").AsInt64() > 0)
+        return {};
+    return Utf8ToCp1252(
+        "O Usuário conectado não tem direito de acesso ao Projeto de Genotipagem\r\nvinculado a "
+        "[Cultura] / [Convênio].");
+}

@@ -39,3 +39,9 @@ extern const char* const kSQLProjectCodeDuplicates;
 // Its rows decide: none goes on; for a Chipper project (tipoColeta "C") a Chipper project among them
 // refuses the save; otherwise the user is asked "Confirma Gravação?" and "no" declines.
 TXProjectChain::TRowsProc ProjectCodeDuplicateRule(const std::string& tipoColeta);
+
+// The locate screen's access check ("find_prj.", parameters :id_convenio, :id_cultura, :id_pessoa):
+// whether the logged-in person works on the project's crop and agreement.
+extern const char* const kSQLLocateAccess;
+// Empty when the rows grant access, else the message for the user.
+std::string LocateAccessRefusal(TXSQL& rows);

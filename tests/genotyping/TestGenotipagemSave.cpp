@@ -105,3 +105,28 @@ TEST_F(GenotipagemSaveTest, DuplicateProjectCodes) {
         }
     }
 }
+
+TEST_F(GenotipagemSaveTest, LocateAccessFollowsThePersonsCropsAndAgreements) {
+    Exec("CREATE TABLE CONVENIOCULTURAUSUARIO (ID_CONVENIO INTEGER NOT NULL, ID_CULTURA INTEGER NOT NULL, "
+         "ID_PESSOA INTEGER NOT NULL, PRIMARY KEY (ID_CONVENIO, ID_CULTURA, ID_PESSOA))");
+    Exec("INSERT INTO CONVENIOCULTURAUSUARIO VALUES (1, 1, 7), (2, 1, 8)");
+    const std::string refused = "O Usuário conectado não tem direito de acesso ao Projeto de Genotipagem\r\n"
+                                "vinculado a [Cultura] / [Convênio].";
+    struct TCase {
+        int convenio, cultura, pessoa;
+        bool granted;
+    };
+    for (const TCase& c :
+         std::vector<TCase>{{1, 1, 7, true}, {2, 1, 7, false}, {1, 2, 7, false}, {2, 1, 8, true}}) {
+        SCOPED_TRACE(std::to_string(c.convenio) + "/" + std::to_string(c.cultura) + "/" +
+                     std::to_string(c.pessoa));
+        TXSQL* rows = sess->Query(kSQLLocateAccess, [&](TXSQL& s) {
+            s.ParamInteger("id_convenio", c.convenio);
+            s.ParamInteger("id_cultura", c.cultura);
+            s.ParamInteger("id_pessoa", c.pessoa);
+        });
+        ASSERT_NE(rows, nullptr) << sess->error;
+        EXPECT_EQ(Cp1252ToUtf8(LocateAccessRefusal(*rows)), c.granted ? "" : refused);
+        sess->gui.FreeSQL(sess->lastId);
+    }
+}
