@@ -94,6 +94,37 @@ void TXProjectChain::AddAction(const std::string& name, TActionProc action, cons
     mSteps.push_back(std::move(s));
 }
 
+void TXProjectChain::AddExternal(const std::string& name, std::function<void()> start,
+                                 const std::string& wait) {
+    TStep s;
+    s.Kind = skExternal;
+    s.Name = name;
+    s.Start = std::move(start);
+    s.Wait = wait;
+    mSteps.push_back(std::move(s));
+}
+
+// Handled from the event loop, so an external step may report its end from inside its start.
+void TXProjectChain::Resume(const TXChainStep& verdict, bool committed) {
+    if (!mExternal || mState != stRunning)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, verdict, committed] {
+            if (!mExternal || mState != stRunning)
+                return;
+            mExternal = false;
+            if (committed)
+                mResult.Committed = true;
+            try {
+                Apply(verdict);
+            } catch (const std::exception& e) {
+                End(ceFailed, e.what());
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 void TXProjectChain::ClearSteps() {
     if (Running())
         throw std::logic_error("TXProjectChain: steps cleared while running");
@@ -111,6 +142,7 @@ bool TXProjectChain::Start(int64_t projectId) {
     mHolding = false;
     mTransaction = false;
     mCommitting = false;
+    mExternal = false;
     mResult = {};
     mState = stAcquiring;
     mAcquirePending = true;
@@ -244,6 +276,11 @@ void TXProjectChain::RunNext() {
             }
             continue;
         }
+        case skExternal:
+            mExternal = true;
+            if (step.Start)
+                step.Start();
+            return;
         default:
             RunStep(step);
             return;
@@ -280,6 +317,7 @@ void TXProjectChain::End(TXChainEnd end, const std::string& message) {
     mResult.Step = end == ceSuccess ? std::string() : mStepName;
     mResult.Message = message;
     mWaitingId.clear();
+    mExternal = false;
     Release();
     mState = stIdle;
     try {
@@ -307,9 +345,12 @@ void TXProjectChain::End(TXChainEnd end, const std::string& message) {
 // Rolls back what is open (here and on the server) and gives the semaphore back; every step is tried.
 void TXProjectChain::Release() {
     try {
-        if (mSession.InTransaction())
+        // The client still believes a transaction open after a failed statement (also one of an external
+        // step); the server then refuses the rest of it until told.
+        const bool open = mSession.InTransaction();
+        if (open)
             mSession.Rollback();
-        if (mTransaction || mCommitting) {
+        if (open || mTransaction || mCommitting) {
             // The server may still hold the transaction open (or refuse the next one after a failed
             // statement): an empty rollback command ends it there.
             if (mSession.FindSQL(kRollbackId))

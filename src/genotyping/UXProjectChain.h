@@ -86,6 +86,13 @@ public:
     void AddStartTransaction();
     void AddCommit(const std::string& name, const std::string& wait = {});
     void AddAction(const std::string& name, TActionProc action, const std::string& wait = {});
+    // A step that another part runs (the registration frame's own save): start begins it, and the chain
+    // waits, holding the semaphore, until Resume reports how it ended.
+    void AddExternal(const std::string& name, std::function<void()> start, const std::string& wait = {});
+    // The end of the external step: Next() goes on, anything else ends the chain. committed: it wrote and
+    // committed something. Ignored when no external step waits.
+    void Resume(const TXChainStep& verdict, bool committed = false);
+    bool WaitingExternal() const { return mExternal; }
     void ClearSteps();
     int StepCount() const { return static_cast<int>(mSteps.size()); }
 
@@ -105,7 +112,7 @@ public:
 
 private:
     enum TState { stIdle, stAcquiring, stRunning, stEnding };
-    enum TKind { skSelect, skCommand, skStartTransaction, skCommit, skAction };
+    enum TKind { skSelect, skCommand, skStartTransaction, skCommit, skAction, skExternal };
     struct TStep {
         TKind Kind = skAction;
         std::string Name;
@@ -114,6 +121,7 @@ private:
         TParamsProc Params;
         TRowsProc Rows;
         TActionProc Action;
+        std::function<void()> Start;
     };
     struct TEvent {
         int32_t Code = 0;
@@ -144,6 +152,7 @@ private:
     int mStaleReplies = 0;        // answers still to come to requests of chains that ended
     bool mTransaction = false;    // a transaction of the chain was started and not committed
     bool mCommitting = false;
+    bool mExternal = false; // an external step runs
     bool mRegistered = false;
     TXChainResult mResult;
 };

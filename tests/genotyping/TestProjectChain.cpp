@@ -287,3 +287,55 @@ TEST_F(ProjectChainTest, AbortAndDestructionGiveTheProjectBack) {
     EXPECT_TRUE(OtherAcquires());
     EXPECT_EQ(Genes(), 0);
 }
+
+// The registration frame saves in its own transaction while the chain holds the project; however that
+// save ends, the chain ends it.
+TEST_F(ProjectChainTest, AnExternalSaveEndsThroughTheChain) {
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the frame's save fails" : "the frame's save commits");
+        chain->ClearSteps();
+        enables.clear();
+        rereads = 0;
+        chain->AddSelect(
+            "PASSO1.SQL", kStatusSQL, [](TXSQL& s) { s.ParamInteger("id", 7); },
+            TXProjectChain::RegistrationStatusRule(false, 1));
+        bool started = false;
+        chain->AddExternal("save", [&] { started = true; });
+        ended.reset();
+        ASSERT_TRUE(chain->Start(7));
+        ASSERT_TRUE(WaitFor([&] { return started; }, 30000));
+        EXPECT_TRUE(chain->WaitingExternal());
+        EXPECT_FALSE(OtherAcquires()) << "held while the frame saves";
+
+        // The frame's own transaction on the same session.
+        TXSQLSessionGUI& g = sess->gui;
+        g.StartTransaction();
+        const std::string first = sess->Post(kInsertGene, Gene(1));
+        const std::string second = sess->Post(kInsertGene, Gene(fails ? 1 : 2));
+        EXPECT_EQ(sess->Outcome(first, "command:"), "");
+        const std::string error = sess->Outcome(second, "command:");
+        if (fails) {
+            ASSERT_NE(error, "");
+            EXPECT_TRUE(g.InTransaction()) << "the client still believes it open";
+            chain->Resume(TXChainStep::Stop(ceSQLError, "sql error save:" + error));
+        } else {
+            ASSERT_EQ(error, "");
+            g.Commit("frame.commit");
+            ASSERT_EQ(sess->Outcome("frame.commit", "command:"), "");
+            chain->Resume(TXChainStep::Next(), true);
+        }
+        ASSERT_TRUE(WaitFor([&] { return ended.has_value(); }, 30000));
+        EXPECT_EQ(ended->End, fails ? ceSQLError : ceSuccess);
+        EXPECT_EQ(ended->Committed, !fails);
+        EXPECT_EQ(rereads, fails ? 0 : 1);
+        EXPECT_EQ(enables, (std::vector<bool>{false, true}));
+        EXPECT_FALSE(g.InTransaction());
+        EXPECT_TRUE(OtherAcquires());
+        EXPECT_EQ(Genes(), fails ? 0 : 2);
+        // A late report changes nothing.
+        chain->Resume(TXChainStep::Stop(ceFailed, "tarde"));
+        Pump(50);
+        EXPECT_EQ(ended->End, fails ? ceSQLError : ceSuccess);
+        ASSERT_EQ(sess->Exec("DELETE FROM GENOTIPAGEMGENE"), "");
+    }
+}
