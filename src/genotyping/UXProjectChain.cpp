@@ -227,11 +227,17 @@ void TXProjectChain::Handle(const TEvent& e) {
             mResult.Committed = true;
         }
         if (e.Code == seSelect) {
-            const TStep& step = mSteps.at(mNext - 1);
+            // A copy: the step may add steps while it decides.
+            const TRowsProc decide = mSteps.at(mNext - 1).Rows;
             TXChainStep verdict;
             if (TXSQL* rows = mSession.FindSQL(id)) {
-                if (step.Rows)
-                    verdict = step.Rows(*rows);
+                try {
+                    if (decide)
+                        verdict = decide(*rows);
+                } catch (...) {
+                    mSession.FreeSQL(id);
+                    throw;
+                }
                 mSession.FreeSQL(id);
             } else {
                 verdict = TXChainStep::Stop(ceFailed, "sql error " + mStepName + ": no result");

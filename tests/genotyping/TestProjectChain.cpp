@@ -339,3 +339,36 @@ TEST_F(ProjectChainTest, AnExternalSaveEndsThroughTheChain) {
         ASSERT_EQ(sess->Exec("DELETE FROM GENOTIPAGEMGENE"), "");
     }
 }
+
+// A step adds the next ones (one transaction per plate, as the plate layout does). When a later
+// transaction fails, the ones committed before it stay and the screen re-reads them.
+TEST_F(ProjectChainTest, StepsAddedWhileRunningEachInItsTransaction) {
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the second transaction fails" : "every transaction commits");
+        chain->ClearSteps();
+        enables.clear();
+        rereads = 0;
+        if (fails) {
+            ASSERT_EQ(sess->Exec("INSERT INTO GENOTIPAGEMGENE (ID_GENOTIPAGEM, ID_GENE) VALUES (7, 2)"), "");
+        }
+        chain->AddSelect(
+            "f1.status.db", kStatusSQL, [](TXSQL& s) { s.ParamInteger("id", 7); },
+            [this](TXSQL& rows) {
+                for (int gene = 1; gene <= rows.FieldValueAt(0, "STATUS").AsInt64() + 2; ++gene) {
+                    chain->AddStartTransaction();
+                    chain->AddCommand("ins.gene" + std::to_string(gene), kInsertGene, Gene(gene));
+                    chain->AddCommit("commit" + std::to_string(gene));
+                }
+                return TXChainStep::Next();
+            });
+        ASSERT_TRUE(RunToEnd());
+        EXPECT_EQ(ended->End, fails ? ceSQLError : ceSuccess) << ended->Message;
+        EXPECT_EQ(ended->Step, fails ? "ins.gene2" : "");
+        EXPECT_TRUE(ended->Committed);
+        EXPECT_EQ(rereads, 1);
+        EXPECT_EQ(enables, (std::vector<bool>{false, true}));
+        EXPECT_TRUE(OtherAcquires());
+        EXPECT_EQ(Genes(), fails ? 2 : 3) << "gene 1 was committed before the failure";
+        ASSERT_EQ(sess->Exec("DELETE FROM GENOTIPAGEMGENE"), "");
+    }
+}
