@@ -125,3 +125,69 @@ std::string LocateAccessRefusal(TXSQL& rows) {
         "O Usuário conectado não tem direito de acesso ao Projeto de Genotipagem\r\nvinculado a "
         "[Cultura] / [Convênio].");
 }
+
+bool GenotipagemCanEnter(const TXGenotipagemState& state, const std::string& field) {
+    if (field == "total_placa")
+        return state.TipoColeta != "M";
+    if (field == "tipo_coleta")
+        return state.Status == 0;
+    if (field == "projeto_codigo" || field == "sequencia_inicial" || field == "digito_placa" ||
+        field == "id_gabarito")
+        return state.PlacaGerada == 0;
+    if (field == "tipo_amostra")
+        return state.TipoColeta == "C" && state.Status == 0;
+    if (field == "id_controle")
+        return state.ControleCadastrado;
+    if (field == "nome_livre")
+        return !state.ControleCadastrado;
+    return true;
+}
+
+bool GenotipagemControlPanelVisible(const TXGenotipagemState& state) {
+    return state.Inserting || state.Status <= 1;
+}
+
+std::string CheckProjectCodeField(const TXGenotipagemState& state, std::string& code,
+                                  const std::string& stored) {
+    if (state.Inserting || state.Status < 2)
+        return CheckProjectCode(code);
+    if (code == stored)
+        return {};
+    code = stored;
+    return "Para alterar o projeto deve-se excluir as placas geradas.";
+}
+
+std::string CheckSequenciaInicial(const std::optional<double>& value) {
+    if (value && *value > 0)
+        return {};
+    return "A Sequencia inicial da placa deve ser um valor positivo maior que ZERO.";
+}
+
+std::string CheckDigitoPlaca(const std::optional<int64_t>& value) {
+    if (!value || *value >= 0)
+        return {};
+    return Utf8ToCp1252("Quantidade de dígitos da sequencia numérica da placa não pode ser negativo.");
+}
+
+std::string CheckTotalPlaca(const std::optional<int64_t>& value, int64_t placaGerada) {
+    if (!value || *value <= 0)
+        return "A quantidade de placa deve ser um valor positivo maior que ZERO.";
+    if (*value < placaGerada)
+        return Utf8ToCp1252("Já foram gerados ") + std::to_string(placaGerada) +
+               " placas para esse projeto." + "\r\n" +
+               "Para diminuir a quantidade deve-se excluir todas as placas " + "\r\n" +
+               "e gerar novamente com a quantidade correta.";
+    return {};
+}
+
+std::string CheckDataResultado(const std::optional<double>& envio, const std::optional<double>& resultado) {
+    if (envio && resultado && *resultado < *envio)
+        return Utf8ToCp1252("Data do Resultado não pode ser anterior a data do Envio.");
+    return {};
+}
+
+std::string CheckTipoAmostra(const std::string& tipoColeta, int64_t tipoAmostra) {
+    if (tipoColeta == "C" && tipoAmostra == 0)
+        return Utf8ToCp1252("A amostra para o tipo de coleta [C]hipper não pode ser [Amostra Individual].");
+    return {};
+}

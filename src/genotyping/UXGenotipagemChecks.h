@@ -5,6 +5,8 @@
 
 #include "genotyping/UXProjectChain.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,3 +47,31 @@ TXProjectChain::TRowsProc ProjectCodeDuplicateRule(const std::string& tipoColeta
 extern const char* const kSQLLocateAccess;
 // Empty when the rows grant access, else the message for the user.
 std::string LocateAccessRefusal(TXSQL& rows);
+
+// What the registration knows when it decides which fields take the focus and how they are checked.
+struct TXGenotipagemState {
+    bool Inserting = false;
+    int64_t Status = 0;
+    int64_t PlacaGerada = 0;        // plates already generated
+    std::string TipoColeta;         // "M", "R", "C"
+    bool ControleCadastrado = true; // the control panel's choice: "Cadastrado" or "Edição Livre"
+};
+
+// Whether a field (lower-case name) takes the focus.
+bool GenotipagemCanEnter(const TXGenotipagemState& state, const std::string& field);
+// The control panel is shown when inserting and otherwise while the status is at most 1.
+bool GenotipagemControlPanelVisible(const TXGenotipagemState& state);
+
+// Leaving the project code: inserting, or changing while the status is below 2, the code is checked
+// (CheckProjectCode); from status 2 on a changed code is put back to stored with its message.
+std::string CheckProjectCodeField(const TXGenotipagemState& state, std::string& code,
+                                  const std::string& stored);
+// Empty (none) counts as not positive: the plate ids are computed from it.
+std::string CheckSequenciaInicial(const std::optional<double>& value);
+// Empty counts as 0.
+std::string CheckDigitoPlaca(const std::optional<int64_t>& value);
+std::string CheckTotalPlaca(const std::optional<int64_t>& value, int64_t placaGerada);
+// Dates as day numbers; a result date before the sending date is refused.
+std::string CheckDataResultado(const std::optional<double>& envio, const std::optional<double>& resultado);
+// A Chipper project cannot take the individual sample (0).
+std::string CheckTipoAmostra(const std::string& tipoColeta, int64_t tipoAmostra);

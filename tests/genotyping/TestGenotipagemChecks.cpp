@@ -61,3 +61,80 @@ TEST(GenotipagemChecks, ChipperTemplate) {
         EXPECT_EQ(Cp1252ToUtf8(ChipperTemplateCheck(c.wells)), c.message);
     }
 }
+
+TEST(GenotipagemChecks, FocusRules) {
+    const std::vector<std::string> fields = {
+        "projeto_codigo", "sequencia_inicial", "digito_placa", "id_gabarito",
+        "total_placa",    "tipo_coleta",       "tipo_amostra", "pesquisador_responsavel"};
+    struct TCase {
+        const char* name;
+        TXGenotipagemState state;
+        std::vector<bool> enter; // in the order of fields
+        bool panel;
+    };
+    const std::vector<TCase> cases = {
+        {"new Manual project", {true, 0, 0, "M", true}, {1, 1, 1, 1, 0, 1, 0, 1}, true},
+        {"status 0 Chipper", {false, 0, 0, "C", true}, {1, 1, 1, 1, 1, 1, 1, 1}, true},
+        {"status 1 Relacional", {false, 1, 0, "R", true}, {1, 1, 1, 1, 1, 0, 0, 1}, true},
+        {"status 1 Chipper", {false, 1, 0, "C", true}, {1, 1, 1, 1, 1, 0, 0, 1}, true},
+        {"plates generated", {false, 1, 3, "R", true}, {0, 0, 0, 0, 1, 0, 0, 1}, true},
+        {"status 2", {false, 2, 3, "M", true}, {0, 0, 0, 0, 0, 0, 0, 1}, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (size_t i = 0; i < fields.size(); ++i)
+            EXPECT_EQ(GenotipagemCanEnter(c.state, fields[i]), c.enter[i]) << fields[i];
+        EXPECT_EQ(GenotipagemControlPanelVisible(c.state), c.panel);
+    }
+    TXGenotipagemState s;
+    EXPECT_TRUE(GenotipagemCanEnter(s, "id_controle"));
+    EXPECT_FALSE(GenotipagemCanEnter(s, "nome_livre"));
+    s.ControleCadastrado = false;
+    EXPECT_FALSE(GenotipagemCanEnter(s, "id_controle"));
+    EXPECT_TRUE(GenotipagemCanEnter(s, "nome_livre"));
+}
+
+TEST(GenotipagemChecks, FieldChecks) {
+    // The code from status 2 on: put back.
+    TXGenotipagemState generated{false, 2, 4, "R", true};
+    std::string code = "NOVO";
+    EXPECT_EQ(CheckProjectCodeField(generated, code, "VELHO"),
+              "Para alterar o projeto deve-se excluir as placas geradas.");
+    EXPECT_EQ(code, "VELHO");
+    code = "VELHO";
+    EXPECT_EQ(CheckProjectCodeField(generated, code, "VELHO"), "");
+    TXGenotipagemState early{false, 1, 0, "R", true};
+    code = "NO VO";
+    EXPECT_EQ(CheckProjectCodeField(early, code, "VELHO"), "");
+    EXPECT_EQ(code, "NOVO");
+
+    const std::string seq = "A Sequencia inicial da placa deve ser um valor positivo maior que ZERO.";
+    EXPECT_EQ(CheckSequenciaInicial(1), "");
+    EXPECT_EQ(CheckSequenciaInicial(0), seq);
+    EXPECT_EQ(CheckSequenciaInicial(-5), seq);
+    EXPECT_EQ(CheckSequenciaInicial(std::nullopt), seq);
+
+    EXPECT_EQ(CheckDigitoPlaca(std::nullopt), "");
+    EXPECT_EQ(CheckDigitoPlaca(0), "");
+    EXPECT_EQ(Cp1252ToUtf8(CheckDigitoPlaca(-1)),
+              "Quantidade de dígitos da sequencia numérica da placa não pode ser negativo.");
+
+    const std::string zero = "A quantidade de placa deve ser um valor positivo maior que ZERO.";
+    EXPECT_EQ(CheckTotalPlaca(std::nullopt, 0), zero);
+    EXPECT_EQ(CheckTotalPlaca(0, 0), zero);
+    EXPECT_EQ(CheckTotalPlaca(4, 4), "");
+    EXPECT_EQ(
+        Cp1252ToUtf8(CheckTotalPlaca(3, 4)),
+        "Já foram gerados 4 placas para esse projeto.\r\nPara diminuir a quantidade deve-se excluir todas as "
+        "placas \r\ne gerar novamente com a quantidade correta.");
+
+    EXPECT_EQ(CheckDataResultado(100, 100), "");
+    EXPECT_EQ(CheckDataResultado(std::nullopt, 50), "");
+    EXPECT_EQ(Cp1252ToUtf8(CheckDataResultado(100, 99)),
+              "Data do Resultado não pode ser anterior a data do Envio.");
+
+    EXPECT_EQ(Cp1252ToUtf8(CheckTipoAmostra("C", 0)),
+              "A amostra para o tipo de coleta [C]hipper não pode ser [Amostra Individual].");
+    EXPECT_EQ(CheckTipoAmostra("C", 1), "");
+    EXPECT_EQ(CheckTipoAmostra("R", 0), "");
+}
