@@ -1,8 +1,15 @@
-// The registration's server-side checks against a real data server (SQLite and PostgreSQL): the control
-// wells a template gives and the duplicate project code of the save.
+// Against a real data server (SQLite and PostgreSQL): the control wells a template gives, the duplicate
+// project code of the save, the locate screen's access check and a template model's stored archive.
 #include "dataserver/sessions/USessionFixture.h"
+#include "exchange/UXMDBConnection.h"
 #include "foundation/UCp1252.h"
 #include "genotyping/UXGenotipagemChecks.h"
+#include "genotyping/UXModGabarito.h"
+
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -129,4 +136,55 @@ TEST_F(GenotipagemSaveTest, LocateAccessFollowsThePersonsCropsAndAgreements) {
         EXPECT_EQ(Cp1252ToUtf8(LocateAccessRefusal(*rows)), c.granted ? "" : refused);
         sess->gui.FreeSQL(sess->lastId);
     }
+}
+
+// A loaded model's archive stored in GABARITO_MDB and read back exports the very file that was loaded.
+TEST_F(GenotipagemSaveTest, AModelStoredInTheDatabaseExportsTheLoadedFile) {
+    Exec(Ddl("CREATE TABLE GABARITO_MDB (ID_GABARITO INTEGER NOT NULL PRIMARY KEY, ARQUIVO_MDB BLOB, "
+             "NOME_ARQUIVO VARCHAR(100), LOG_PESSOA INTEGER, LOG_DATA VARCHAR(20))",
+             "CREATE TABLE GABARITO_MDB (ID_GABARITO INTEGER NOT NULL PRIMARY KEY, ARQUIVO_MDB BYTEA, "
+             "NOME_ARQUIVO VARCHAR(100), LOG_PESSOA INTEGER, LOG_DATA VARCHAR(20))"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = QFile::encodeName(dir.path()).toStdString();
+    const std::string file = folder + "/MODELO.MDB";
+    TXModGabarito loaded;
+    ASSERT_TRUE(loaded.CreateEmptyFile(file));
+    {
+        TXMDBConnection conn;
+        conn.Open("Data Source=" + file + ";");
+        conn.Execute(
+            "INSERT INTO Mod_Gabarito VALUES (1, 1, 1, 1, 'A1', 'T', NULL), (1, 2, 1, 2, 'A2', 'C', '7')");
+    }
+    ASSERT_TRUE(loaded.Load(file));
+    ASSERT_NE(loaded.ArquivoMdb.find('\0'), std::string::npos) << "binary bytes travel";
+
+    ASSERT_EQ(
+        sess->Exec("INSERT INTO GABARITO_MDB (ID_GABARITO, ARQUIVO_MDB, NOME_ARQUIVO, LOG_PESSOA, LOG_DATA) "
+                   "VALUES (:id, :arquivo, :nome, :pessoa, :data)",
+                   [&](TXSQL& s) {
+                       s.ParamInteger("id", 5);
+                       s.ParamBlob("arquivo", TXVariant::FromString(loaded.ArquivoMdb));
+                       s.ParamString("nome", loaded.NomeArquivo);
+                       s.ParamInteger("pessoa", 1);
+                       s.ParamString("data", "2026-12-12 10:00:00");
+                   }),
+        "");
+    TXSQL* rows =
+        sess->Query("SELECT gmdb.id_gabarito, gmdb.nome_arquivo, gmdb.arquivo_mdb, gmdb.log_pessoa, "
+                    "gmdb.log_data FROM gabarito_mdb gmdb WHERE gmdb.id_gabarito = :id_gabarito",
+                    [](TXSQL& s) { s.ParamInteger("id_gabarito", 5); });
+    ASSERT_NE(rows, nullptr) << sess->error;
+    ASSERT_EQ(rows->RecordCount(), 1);
+    TXModGabarito stored;
+    stored.NomeArquivo = rows->FieldValueAt(0, "NOME_ARQUIVO").AsString();
+    stored.ArquivoMdb = rows->FieldValueAt(0, "ARQUIVO_MDB").AsString();
+    EXPECT_EQ(stored.ArquivoMdb, loaded.ArquivoMdb);
+
+    const std::string out = folder + "/saida";
+    std::filesystem::create_directory(out);
+    ASSERT_TRUE(stored.Export(out));
+    std::ifstream a(file, std::ios::binary), b(out + "/MODELO.MDB", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}),
+              std::string(std::istreambuf_iterator<char>(b), {}));
 }
