@@ -657,6 +657,6 @@ void TXCustomGrid::Wheel(QWheelEvent* e) {
     const int steps = mWheelRest / 120;
     mWheelRest %= 120;
     if (steps != 0 && mRowCount > 0)
-        SetItemIndex(std::max(0, mItemIndex) - steps * 3);
+        SetItemIndex(std::max(0, std::max(0, mItemIndex) - steps * 3));
     e->accept();
 }
