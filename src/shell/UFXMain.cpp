@@ -6,6 +6,7 @@
 #include "foundation/UXDialogs.h"
 #include "foundation/UXMainExec.h"
 #include "shell/UFXFrame.h"
+#include "shell/UXFrameControl.h"
 #include "shell/UXMainLogin.h"
 #include "shell/UXShellHooks.h"
 #include "shell/UXShellUser.h"
@@ -194,6 +195,9 @@ TFXFrame* TFXMain::OpenFrame(const TXFrameClass& frameClass, TFXFrame* caller,
         auto* window = static_cast<QDialog*>(holder);
         window->setWindowTitle(caption);
         window->resize(frame->width() + 4, frame->height() + 4);
+        // The frame control's size rule wins over the frame's own size.
+        if (TXFrameControl* control = frame->FrameControl())
+            control->ApplySize();
         const QRect r = window->frameGeometry();
         window->move(geometry().center() - QPoint(r.width() / 2, r.height() / 2));
         if (mode == omModal) {
