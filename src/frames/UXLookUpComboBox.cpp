@@ -3,6 +3,7 @@
 #include "dataserver/UXSQLSessionGUI.h"
 #include "foundation/UXDialogs.h"
 #include "foundation/UXQtText.h"
+#include "shell/UFXFrame.h"
 #include "sql/UXSQLRecordList.h"
 #include "sql/UXSQLStruct.h"
 
@@ -26,11 +27,6 @@ public:
 private:
     int& mHeight;
 };
-
-TXLookUpCallHandler& CallHandler() {
-    static TXLookUpCallHandler handler;
-    return handler;
-}
 
 // Raises an event at most once at a time.
 class TReentryGuard {
@@ -65,10 +61,6 @@ TXLookUpComboBox::~TXLookUpComboBox() {
     if (mSession)
         mSession->RemoveNotify(&TXLookUpComboBox::Notify, this);
     delete mButton.data();
-}
-
-void TXLookUpComboBox::SetCallHandler(TXLookUpCallHandler handler) {
-    CallHandler() = std::move(handler);
 }
 
 // ---- properties
@@ -464,8 +456,7 @@ bool TXLookUpComboBox::eventFilter(QObject* watched, QEvent* e) {
 void TXLookUpComboBox::CallLookUp() {
     if (CallClass.empty())
         return;
-    const TXLookUpCallHandler& handler = CallHandler();
-    if (!handler || !handler(*this, CallClass, CallId, CallAutoInsert, CallMultiSelect, CallResult))
+    if (!CallFromControl(this, CallClass, CallId, CallAutoInsert, CallMultiSelect, CallResult).empty())
         ShowError("Erro no LookUpComboBox " + FromQString(objectName()) + " ao tentar chamar frame");
 }
 

@@ -24,19 +24,11 @@ struct TXLookUpComboBoxItem {
 
 enum TXEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 
-// The lookup call of F9 and of the "..." button: true when the called screen was opened.
-using TXLookUpCallHandler =
-    std::function<bool(QWidget& control, const std::string& callClass, const std::string& callId,
-                       bool autoInsert, bool multiSelect, const std::string& callResult)>;
-
 class TXLookUpComboBox : public QComboBox {
     Q_OBJECT
 public:
     explicit TXLookUpComboBox(QWidget* parent = nullptr);
     ~TXLookUpComboBox() override;
-
-    // The process-wide way lookup calls are made (the frames install it); none: every call fails.
-    static void SetCallHandler(TXLookUpCallHandler handler);
 
     // ---- properties (texts are Windows-1252)
     const std::vector<std::string>& SQL() const { return mSQL; }
@@ -73,7 +65,7 @@ public:
     bool TypingTimerActive() const;
     void FireTypingTimer();
     bool ListShown() const;
-    // The lookup call of F9 and of the button.
+    // The lookup call of F9 and of the button, through the data entry that binds the box.
     void CallLookUp();
 
     // ---- events

@@ -122,10 +122,7 @@ protected:
             chosen.push_back((id.IsNull() ? std::string("null") : id.AsString()) + ":" + name);
         };
     }
-    void TearDown() override {
-        box.reset();
-        TXLookUpComboBox::SetCallHandler(nullptr);
-    }
+    void TearDown() override { box.reset(); }
     // Waits for the next refill of the list.
     bool WaitList(int before) {
         return WaitFor([&] { return selects > before; }, 20000);
@@ -283,19 +280,10 @@ TEST_F(LookUpComboBox, LookUpCallFromF9AndTheButton) {
     ASSERT_EQ(dialogs.Shown.size(), 1u);
     EXPECT_EQ(dialogs.Shown[0], "Erro no LookUpComboBox ECultura ao tentar chamar frame");
 
-    std::vector<std::string> calls;
-    TXLookUpComboBox::SetCallHandler([&](QWidget& c, const std::string& cls, const std::string& id, bool ai,
-                                         bool ms, const std::string& res) {
-        calls.push_back(cls + "|" + id + "|" + (ai ? "1" : "0") + (ms ? "1" : "0") + "|" + res + "|" +
-                        c.objectName().toStdString());
-        return true;
-    });
-    box->CallId = "cultura";
-    button->click();
+    button->click();                                           // the button takes the same path
     QTest::keyClick(box.get(), Qt::Key_F9, Qt::ShiftModifier); // only without modifiers
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0], "TFCulturaSel|cultura|10||ECultura");
-    EXPECT_EQ(dialogs.Shown.size(), 1u);
+    ASSERT_EQ(dialogs.Shown.size(), 2u);
+    EXPECT_EQ(dialogs.Shown[1], dialogs.Shown[0]);
 }
 
 TEST_F(LookUpComboBox, TypingSearchesAfterThreeCharacters) {
