@@ -152,6 +152,24 @@ void TXCustomGrid::SetItemIndex(int n) {
     Repaint();
 }
 
+void TXCustomGrid::FollowRow(int n) {
+    n = std::clamp(n, -1, mRowCount - 1);
+    if (n == mItemIndex)
+        return;
+    const int old = mItemIndex;
+    mItemIndex = n;
+    SyncScrollBar();
+    const int vis = NavRows();
+    if (n < 0 || (n >= mTopRow && n < mTopRow + vis)) {
+        RepaintRow(old);
+        RepaintRow(n);
+        return;
+    }
+    mTopRow = n >= mTopRow + vis ? n - vis + 1 : n;
+    ClampTopRow();
+    Repaint();
+}
+
 void TXCustomGrid::SetTopRow(int top) {
     const int before = mTopRow;
     mTopRow = top;

@@ -121,6 +121,8 @@ protected:
     virtual void DoubleClicked() {}
     // The base count of marks, for bindings that drop marked rows themselves.
     void AdjustMarkedCount(int delta) { mMarkedCount += delta; }
+    // Makes n the current row without the row events: the binding's own record moved.
+    void FollowRow(int n);
     void ResetMarkedCount() { mMarkedCount = 0; }
 
     void resizeEvent(QResizeEvent* e) override;

@@ -247,6 +247,7 @@ void TXLookUpComboBox::SetValue(const TXVariant& value) {
 void TXLookUpComboBox::RaiseChange() {
     if (OnChange)
         OnChange(*this);
+    emit Changed();
 }
 
 void TXLookUpComboBox::RaiseSQLSelect() {
@@ -350,8 +351,10 @@ void TXLookUpComboBox::ListArrived(TXSQL& sql) {
     if (!mTyping) {
         const TXVariant remembered = GetValue();
         Refill(sql);
+        mListReceived = true;
         const int setsBefore = mSetValueCount;
         RaiseSQLSelect();
+        emit ListLoaded();
         // A holder that chose its value on the new list keeps it.
         if (mSetValueCount == setsBefore)
             SetValue(remembered);
@@ -363,6 +366,7 @@ void TXLookUpComboBox::ListArrived(TXSQL& sql) {
     const QString typed = edit->text();
     const int caret = edit->cursorPosition();
     Refill(sql);
+    mListReceived = true;
     RaiseSQLSelect();
     int found = -1;
     for (size_t i = mDropDownNull ? 1 : 0; i < mItems.size() && found < 0; ++i) {

@@ -61,6 +61,8 @@ public:
     const std::vector<TXLookUpComboBoxItem>& Items() const { return mItems; }
     std::string SelectId() const;
     bool Loaded() const { return mLoaded; }
+    // A list has arrived since the box was made.
+    bool ListReceived() const { return mListReceived; }
     // Typing: the pattern search waiting for its second without keys, and the shown search list.
     bool TypingTimerActive() const;
     void FireTypingTimer();
@@ -74,6 +76,13 @@ public:
     std::function<void(TXLookUpComboBox&, const TXVariant& id, TXVariant& name)> OnNameNeeded;
     std::function<void(TXLookUpComboBox&, TXSQL& sql)> OnSaveParameters;
     std::function<void(TXLookUpComboBox&)> OnSQLSelect;
+
+signals:
+    // With OnChange, for the data-entry controller.
+    void Changed();
+    // A new list is in (list mode), before the box chooses the value it held again; a value chosen
+    // here is kept.
+    void ListLoaded();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -115,6 +124,7 @@ private:
     std::vector<TXLookUpComboBoxItem> mItems; // parallel to the shown texts
     std::string mEnterText;                   // remembered typed text
     bool mLoaded = false;
+    bool mListReceived = false;
     bool mInSQLSelect = false;
     int mSetValueCount = 0;
     QTimer* mTimer;
