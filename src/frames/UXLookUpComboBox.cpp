@@ -3,6 +3,7 @@
 #include "dataserver/UXSQLSessionGUI.h"
 #include "foundation/UXDialogs.h"
 #include "foundation/UXQtText.h"
+#include "frames/UXEditControllerXLookUpComboBox.h"
 #include "shell/UFXFrame.h"
 #include "sql/UXSQLRecordList.h"
 #include "sql/UXSQLStruct.h"
@@ -44,6 +45,8 @@ private:
 
 TXLookUpComboBox::TXLookUpComboBox(QWidget* parent)
     : QComboBox(parent), mTimer(new QTimer(this)), mButton(new QToolButton(parent)) {
+    // Data entries bind the box by id.
+    TXEditControllerXLookUpComboBox::Register();
     setMaxVisibleItems(20);
     setInsertPolicy(QComboBox::NoInsert);
     setItemDelegate(new TItemDelegate(mItemHeight, this));

@@ -3,6 +3,9 @@
 #include "dataserver/UXSQLSessionGUI.h"
 #include "dataserver/UXTCPClientPack.h"
 #include "foundation/UXDialogs.h"
+#include "frames/UXDataEntry.h"
+#include "frames/UXDataSource.h"
+#include "frames/UXEditController.h"
 #include "frames/UXLookUpComboBox.h"
 #include "sql/UXSQL.h"
 #include "support/UDataServerProcess.h"
@@ -22,24 +25,6 @@
 #include <vector>
 
 namespace {
-
-class TRecordingDialogs : public TXDialogService {
-public:
-    std::vector<std::string> Shown;
-    void Message(TXMsgDlgType, const std::string& text) override { Shown.push_back(text); }
-    TXMsgDlgBtn Ask(const std::string& text, TXMsgDlgType, TXMsgDlgButtons, TXMsgDlgBtn d) override {
-        Shown.push_back(text);
-        return d;
-    }
-    std::string OpenFileName(const std::string&, const std::string&, const std::string&) override {
-        return {};
-    }
-    std::string SaveFileName(const std::string&, const std::string&, const std::string&) override {
-        return {};
-    }
-    std::string ChooseFolder(const std::string&, const std::string&) override { return {}; }
-    bool StartProgram(const std::string&, const std::vector<std::string>&) override { return false; }
-};
 
 // One server, connection and session for the whole suite; each test has its own box.
 struct TServer {
@@ -136,7 +121,7 @@ protected:
     int Value() const { return box->GetValue().IsNull() ? -1 : box->GetValue().AsInt(); }
 
     static TServer* srv;
-    TRecordingDialogs dialogs;
+    TXScriptedDialogs dialogs;
     TXDialogServiceScope scope{dialogs};
     QWidget window;
     std::unique_ptr<TXLookUpComboBox> box;
@@ -255,10 +240,12 @@ TEST_F(LookUpComboBox, SelectErrorKeepsTheItems) {
     Open();
     box->SetValue(TXVariant::FromInt(4));
     box->SetSQL({"SELECT ID, NOME FROM NAO_EXISTE"});
-    ASSERT_TRUE(WaitFor([&] { return !dialogs.Shown.empty(); }, 20000));
-    EXPECT_EQ(dialogs.Shown[0].rfind("Erro no SQL em TXLookUpComboBox ECultura\r\n", 0), 0u)
-        << dialogs.Shown[0];
-    EXPECT_GT(dialogs.Shown[0].size(), std::string("Erro no SQL em TXLookUpComboBox ECultura\r\n").size());
+    ASSERT_TRUE(WaitFor([&] { return !dialogs.Calls.empty(); }, 20000));
+    EXPECT_EQ(dialogs.Calls[0].Text.rfind("Erro no SQL em TXLookUpComboBox ECultura\r\n", 0), 0u)
+        << dialogs.Calls[0].Text;
+    EXPECT_EQ(dialogs.Calls[0].Type, mtError);
+    EXPECT_GT(dialogs.Calls[0].Text.size(),
+              std::string("Erro no SQL em TXLookUpComboBox ECultura\r\n").size());
     EXPECT_EQ(box->count(), 5);
     EXPECT_EQ(Value(), 4);
 }
@@ -274,16 +261,16 @@ TEST_F(LookUpComboBox, LookUpCallFromF9AndTheButton) {
     EXPECT_EQ(button->geometry(), QRect(163, 10, 22, 22));
 
     QTest::keyClick(box.get(), Qt::Key_F9); // no CallClass: nothing
-    EXPECT_TRUE(dialogs.Shown.empty());
+    EXPECT_TRUE(dialogs.Calls.empty());
     box->CallClass = "TFCulturaSel";
     QTest::keyClick(box.get(), Qt::Key_F9); // nothing answers the call
-    ASSERT_EQ(dialogs.Shown.size(), 1u);
-    EXPECT_EQ(dialogs.Shown[0], "Erro no LookUpComboBox ECultura ao tentar chamar frame");
+    ASSERT_EQ(dialogs.Calls.size(), 1u);
+    EXPECT_EQ(dialogs.Calls[0].Text, "Erro no LookUpComboBox ECultura ao tentar chamar frame");
 
     button->click();                                           // the button takes the same path
     QTest::keyClick(box.get(), Qt::Key_F9, Qt::ShiftModifier); // only without modifiers
-    ASSERT_EQ(dialogs.Shown.size(), 2u);
-    EXPECT_EQ(dialogs.Shown[1], dialogs.Shown[0]);
+    ASSERT_EQ(dialogs.Calls.size(), 2u);
+    EXPECT_EQ(dialogs.Calls[1].Text, dialogs.Calls[0].Text);
 }
 
 TEST_F(LookUpComboBox, TypingSearchesAfterThreeCharacters) {
@@ -351,4 +338,56 @@ TEST_F(LookUpComboBox, TypingSearchesAfterThreeCharacters) {
     EXPECT_EQ(box->count(), 0);
     EXPECT_EQ(box->currentText(), "ZZZ");
     EXPECT_TRUE(box->GetValue().IsNull());
+}
+
+TEST_F(LookUpComboBox, DataEntryFieldKeepsItsIdUntilTheListArrives) {
+    auto* ds = new TXDataSource(&window);
+    ds->Script = {"ID m TABLE M (ID sftInteger /key, ID_CULTURA sftInteger);"};
+    ds->Loaded();
+    auto* entry = new TXDataEntry(&window);
+    entry->setObjectName("DEM");
+    entry->SetDataSource(ds);
+    entry->SetId("m");
+    entry->SetEditList({"ECultura=ID_CULTURA"});
+    box->SetSQL({"SELECT ID, NOME FROM CULTURA ORDER BY ID"});
+    window.resize(300, 100);
+    box->setGeometry(10, 10, 150, 22);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    entry->Loaded();
+    ASSERT_NE(entry->Controller("ID_CULTURA"), nullptr);
+    EXPECT_EQ(TXEditControllerRegistry::Instance().KindOf(*box), "TXEditControllerXLookUpComboBox");
+
+    ds->InsertRecord("m", -1, rsInserted);
+    ds->SetFieldValueAt("m", 0, "ID", TXVariant::FromInt(1));
+    ds->SetFieldValueAt("m", 0, "ID_CULTURA", TXVariant::FromInt(4));
+    entry->SetLoaded(true);
+    entry->SetEnabled(true);
+    ASSERT_TRUE(entry->SetRecordIndex(0));
+    box->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return box->hasFocus(); }));
+
+    // No list yet: the box shows nothing, but posting its edit keeps the record's id.
+    EXPECT_TRUE(box->GetValue().IsNull());
+    EXPECT_EQ(entry->Controller("ID_CULTURA")->Value().AsInt(), 4);
+    ASSERT_TRUE(entry->PostEdit(false));
+    EXPECT_EQ(entry->GetValue("ID_CULTURA").AsInt(), 4);
+
+    // The list arrives: the id is chosen and stays in the record.
+    box->SetSQLSessionGUI(&srv->gui);
+    ASSERT_TRUE(WaitList(0));
+    EXPECT_EQ(Value(), 4);
+    EXPECT_EQ(entry->GetValue("ID_CULTURA").AsInt(), 4);
+
+    // A choice of the user in the focused box goes into the record, the second of two equal texts too.
+    box->setCurrentIndex(4);
+    emit box->activated(4);
+    EXPECT_EQ(entry->GetValue("ID_CULTURA").AsInt(), 5);
+    // Writing the field chooses by id; clearing empties the box.
+    entry->SetValue("ID_CULTURA", TXVariant::FromInt(1));
+    EXPECT_EQ(box->GetText(), "ALGODAO");
+    entry->Controller("ID_CULTURA")->Clear();
+    EXPECT_TRUE(box->GetValue().IsNull());
+    EXPECT_TRUE(entry->Controller("ID_CULTURA")->Value().IsNull());
 }
