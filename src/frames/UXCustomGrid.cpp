@@ -1,5 +1,6 @@
 #include "frames/UXCustomGrid.h"
 
+#include "foundation/UXDialogs.h"
 #include "foundation/UXQtText.h"
 
 #include <QApplication>
@@ -21,6 +22,16 @@ const QColor kGrey(128, 128, 128);
 const QColor kUnloaded(80, 80, 80);
 const QColor kUnloadedCurrent(128, 0, 0);
 
+// No exception leaves an event handler: a binding's error is shown.
+template <class F>
+void Guarded(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
+}
+
 } // namespace
 
 // ---- surface
@@ -33,27 +44,36 @@ TXCustomGridListBox::TXCustomGridListBox(TXCustomGrid& grid) : QWidget(&grid), m
 
 void TXCustomGridListBox::paintEvent(QPaintEvent* e) {
     QPainter p(this);
-    mGrid.PaintSurface(p, e->rect());
+    try {
+        mGrid.PaintSurface(p, e->rect());
+    } catch (...) {
+        // a failure while painting is ignored; the next paint tries again
+    }
 }
 
 void TXCustomGridListBox::keyPressEvent(QKeyEvent* e) {
-    mGrid.KeyPress(e);
+    Guarded([&] { mGrid.KeyPress(e); });
 }
 
 void TXCustomGridListBox::mousePressEvent(QMouseEvent* e) {
-    mGrid.MousePress(e);
+    Guarded([&] { mGrid.MousePress(e); });
 }
 
 void TXCustomGridListBox::mouseDoubleClickEvent(QMouseEvent* e) {
-    mGrid.MouseDoubleClick(e);
+    Guarded([&] { mGrid.MouseDoubleClick(e); });
 }
 
 void TXCustomGridListBox::mouseMoveEvent(QMouseEvent* e) {
-    mGrid.MouseMove(e);
+    Guarded([&] { mGrid.MouseMove(e); });
 }
 
 void TXCustomGridListBox::wheelEvent(QWheelEvent* e) {
-    mGrid.Wheel(e);
+    Guarded([&] { mGrid.Wheel(e); });
+}
+
+void TXCustomGridListBox::leaveEvent(QEvent* e) {
+    QWidget::leaveEvent(e);
+    mGrid.mHint.clear();
 }
 
 void TXCustomGridListBox::focusInEvent(QFocusEvent* e) {
@@ -84,7 +104,8 @@ TXCustomGrid::TXCustomGrid(QWidget* parent)
     mScrollBar->setMaximum(0);
     setFocusProxy(mSurface);
     // Only moves made by the user arrive here: the grid moves the bar with its signals blocked.
-    connect(mScrollBar, &QScrollBar::valueChanged, this, [this](int v) { ScrollBarMoved(v); });
+    connect(mScrollBar, &QScrollBar::valueChanged, this,
+            [this](int v) { Guarded([&] { ScrollBarMoved(v); }); });
     resize(200, 150);
     Layout();
 }

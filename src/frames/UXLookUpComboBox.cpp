@@ -463,7 +463,13 @@ bool TXLookUpComboBox::eventFilter(QObject* watched, QEvent* e) {
 void TXLookUpComboBox::CallLookUp() {
     if (CallClass.empty())
         return;
-    if (!CallFromControl(this, CallClass, CallId, CallAutoInsert, CallMultiSelect, CallResult).empty())
+    std::string error;
+    try {
+        error = CallFromControl(this, CallClass, CallId, CallAutoInsert, CallMultiSelect, CallResult);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    if (!error.empty())
         ShowError("Erro no LookUpComboBox " + FromQString(objectName()) + " ao tentar chamar frame");
 }
 

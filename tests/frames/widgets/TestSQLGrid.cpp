@@ -1,6 +1,7 @@
 // The grid bound to a statement: cursor, rows not yet arrived, marks on the records and their count.
 #include "UGridFixture.h"
 
+#include "foundation/UXDialogs.h"
 #include "frames/UXSQLGrid.h"
 #include "sql/UXSQL.h"
 
@@ -64,6 +65,15 @@ TEST_F(SQLGrid, RowsShowRecordsAndMoveTheCursor) {
     } catch (const EXSQLError& e) {
         EXPECT_STREQ(e.what(), "SQL not defined in TXSQLGrid SG");
     }
+    // A click that reaches the missing statement shows the error instead of leaving the event.
+    TXScriptedDialogs dialogs;
+    TXDialogServiceScope scope(dialogs);
+    grid->SetMultiSelect(true);
+    grid->SetItemCount(3);
+    Click(10, RowY(1) + 5);
+    ASSERT_EQ(dialogs.Calls.size(), 1u);
+    EXPECT_EQ(dialogs.Calls[0].Text, "SQL not defined in TXSQLGrid SG");
+    EXPECT_EQ(dialogs.Calls[0].Type, mtError);
 }
 
 TEST_F(SQLGrid, ClickAndSpaceToggleMarksOnTheRecords) {
@@ -137,4 +147,17 @@ TEST_F(SQLGrid, ALargeListReadsOnlyTheShownRows) {
     EXPECT_GT(reads, 0);
     EXPECT_LE(reads, (grid->VisibleRows() + 1) * 2);
     EXPECT_EQ(grid->TopRow(), 29990);
+}
+
+TEST_F(SQLGrid, ArrivingRowsRepaintOnlyWhenShown) {
+    Fill(100, 29900);
+    int reads = 0;
+    grid->OnReadData = [&](TXCustomGrid&, int, int, TXVariant&) { ++reads; };
+    Pump(50);
+    reads = 0;
+    grid->RowsArrived(20000, 500);
+    Pump(50);
+    EXPECT_EQ(reads, 0);
+    grid->RowsArrived(5, 10);
+    EXPECT_TRUE(WaitFor([&] { return reads > 0; }));
 }
