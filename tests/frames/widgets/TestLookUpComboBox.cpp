@@ -323,6 +323,7 @@ TEST_F(LookUpComboBox, TypingSearchesAfterThreeCharacters) {
     ASSERT_TRUE(WaitList(1));
     EXPECT_EQ(box->count(), 2);
     EXPECT_TRUE(box->ListShown());
+    EXPECT_TRUE(box->isAncestorOf(QApplication::focusWidget()) || box->hasFocus());
     EXPECT_EQ(Value(), 4);
     EXPECT_EQ(box->lineEdit()->selectedText(), "A");
     QTest::keyClick(box->lineEdit(), Qt::Key_End);
