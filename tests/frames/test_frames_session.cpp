@@ -53,8 +53,14 @@ public:
         Entry->Index = 0;
         AllowEdit();
     }
+    // A screen's save that is still going on (its commit not yet answered) keeps Saving set.
+    void Save(bool valid) override {
+        if (!KeepSaving)
+            TFXFrameSession::Save(valid);
+    }
     QLineEdit* Edit;
     TTestCallTarget* Entry;
+    bool KeepSaving = false;
 };
 
 class FrameSessionTest : public SessionsTest {
@@ -193,6 +199,32 @@ TEST_F(FrameSessionTest, AWaitWithoutLimitEndsWhenTheServerDies) {
     Send("slow", SlowSql(30));
     EXPECT_FALSE(frame->WaitFor("slow", -1));
     EXPECT_TRUE(dialogs.Texts(mtWarning).empty()) << "no time-out: the connection went";
+}
+
+TEST_F(FrameSessionTest, AWaitWithoutLimitEndsWhenTheSessionGoes) {
+    QTimer::singleShot(300, [&] { frame->Session().Release(); });
+    Send("slow", SlowSql(30));
+    EXPECT_FALSE(frame->WaitFor("slow", -1));
+    EXPECT_TRUE(dialogs.Calls.empty());
+}
+
+TEST_F(FrameSessionTest, WhileSavingTheWaitDisablesTheFrame) {
+    frame->KeepSaving = true;
+    frame->Confirm();
+    Pump(20);
+    ASSERT_TRUE(frame->Saving());
+    int countInside = -1;
+    bool enabledInside = true;
+    QTimer::singleShot(0, [&] {
+        countInside = frame->WaitCount();
+        enabledInside = frame->isEnabled();
+    });
+    Send("q", "SELECT ID FROM PAIS");
+    EXPECT_TRUE(frame->WaitFor("q", 120));
+    EXPECT_EQ(countInside, 1);
+    EXPECT_FALSE(enabledInside);
+    EXPECT_EQ(frame->WaitCount(), 0);
+    EXPECT_TRUE(frame->isEnabled());
 }
 
 TEST_F(FrameSessionTest, AFrameClosedDuringAWaitIsFreedOnlyAfterIt) {
