@@ -648,6 +648,27 @@ TEST_F(FrameTest, TabKeyPostsTheEntriesBeforeMoving) {
     EXPECT_EQ(QApplication::focusWidget(), frame->Other) << "a refused value keeps the focus";
 }
 
+TEST_F(FrameTest, OpenCadFrameSetsTheOperationAndCheckAndFocusShowsAtOnce) {
+    struct Cad : TTestFrame {
+        using TTestFrame::TTestFrame;
+        void SetCadOp(int op) override { Op = op; }
+        int Op = -1;
+    };
+    RegisterFrameClass({"TTestCad", fkCad, [](QWidget* c) { return new Cad(c); }});
+    auto* cad = static_cast<Cad*>(OpenCadFrame("TTestCad", 2));
+    ASSERT_NE(cad, nullptr);
+    EXPECT_EQ(cad->Op, 2);
+    EXPECT_EQ(cad->Caller(), nullptr);
+    EXPECT_EQ(OpenCadFrame("TNaoExiste", 1), nullptr);
+    UnregisterFrameClass("TTestCad");
+
+    cad->Other->setFocus();
+    EXPECT_TRUE(CheckAndFocus(cad->Edit, true, "nada"));
+    EXPECT_FALSE(CheckAndFocus(cad->Edit, false, "Valor errado"));
+    EXPECT_EQ(dialogs.Texts(mtError), std::vector<std::string>{"Valor errado"});
+    EXPECT_EQ(QApplication::focusWidget(), cad->Edit);
+}
+
 TEST_F(FrameTest, BringIntoViewActivatesTheTabOfTheControl) {
     TTestFrame* first = OpenCaller();
     OpenCaller();
