@@ -93,6 +93,13 @@ TFXFrame::TFXFrame(QWidget* container) : QWidget(nullptr), mCallData(std::make_u
         SetContainer(container);
     if (TFXMain* main = MainWindow())
         main->RegisterFrame(this);
+    Post(
+        0,
+        [this] {
+            if (mContainer && !mReleased && isHidden())
+                show();
+        },
+        this);
 }
 
 TFXFrame::~TFXFrame() {
@@ -107,6 +114,8 @@ TFXFrame::~TFXFrame() {
         SetCaller(nullptr);
     }
     DetachFromMain();
+    // Its destructor asks this frame about itself: it must go while the frame is still whole.
+    delete FrameControl();
 }
 
 QScrollArea* TFXFrame::ScrollBox() const {
@@ -187,7 +196,12 @@ void TFXFrame::SetContainer(QWidget* container) {
     }
     layout->addWidget(box);
     setObjectName(QString());
+    const bool shown = isVisible();
     box->setWidget(this);
+    // A subclass still adds its controls: the frame shows once it is built (OpenFrame, or the
+    // queue for frames made directly), so that they show with it.
+    if (!shown)
+        hide();
     box->show();
     mScrollBox = box;
     if (kind == ckWindow)

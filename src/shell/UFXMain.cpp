@@ -184,6 +184,7 @@ TFXFrame* TFXMain::OpenFrame(const TXFrameClass& frameClass, TFXFrame* caller,
         return nullptr;
     }
     frame->SetOwnsContainer(holder != container);
+    frame->show(); // built now, with every control of the subclass
     frame->SetCaller(caller);
     frame->SetCallData(std::move(callData));
     const QString caption = frame->FrameCaption();
