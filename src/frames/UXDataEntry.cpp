@@ -201,12 +201,12 @@ bool TXDataEntry::eventFilter(QObject* watched, QEvent* event) {
     TXEditController* c = ControllerOf(static_cast<QWidget*>(watched));
     if (!c)
         return false;
-    const auto reason = static_cast<QFocusEvent*>(event)->reason();
-    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
-        return false; // the user went to another window or a menu, not to another field
     if (event->type() == QEvent::FocusIn) {
-        Guarded([&] { EditEnter(*c); });
+        Guarded([&] { EditEnter(*c); }); // coming back to the focused control changes nothing
     } else {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            return false; // the user went to another window or a menu, not to another field
         QWidget* next = QApplication::focusWidget();
         if (next && ControllerOf(next) == c)
             return false; // focus moved inside the same control
