@@ -5,10 +5,11 @@
 #include "frames/UXDataSource.h"
 #include "frames/UXEditController.h"
 #include "frames/UXGridDE.h"
+#include "shell/UFXFrame.h"
+#include "sql/UXSQLRecord.h"
 
 #include <QApplication>
 #include <QFocusEvent>
-#include <QScrollArea>
 #include <QWidget>
 
 #include <algorithm>
@@ -323,9 +324,7 @@ void TXDataEntry::UpdateTabStops() {
 }
 
 void TXDataEntry::BringControlIntoView(QWidget* control) {
-    for (QWidget* p = control ? control->parentWidget() : nullptr; p; p = p->parentWidget())
-        if (auto* area = qobject_cast<QScrollArea*>(p))
-            area->ensureWidgetVisible(control);
+    BringIntoView(control);
 }
 
 // ---- posting ----------------------------------------------------------------------------------
@@ -442,7 +441,7 @@ TXDataList& TXDataEntry::Filter() const {
     return DS().FilterValues(mId);
 }
 
-bool TXDataEntry::SetRecordIndex(int index) {
+bool TXDataEntry::ChangeRecord(int index) {
     if (index == RecordIndex()) {
         GridsToRow();
         return true;
@@ -480,7 +479,7 @@ bool TXDataEntry::InsertRecord(int index, uint8_t state) {
     ds.InsertRecord(mId, index, state);
     // The previous record stays current until the move, so the move's events see it.
     ds.SetRecNo(mId, had ? (previous >= index ? previous + 1 : previous) : -1);
-    if (!SetRecordIndex(index)) {
+    if (!ChangeRecord(index)) {
         // Refused: the new record goes again and nothing else changed.
         Statement()->SetRecordState(index, rsInserted);
         ds.DeleteRecord(mId, index);
@@ -494,6 +493,15 @@ bool TXDataEntry::InsertRecord(int index, uint8_t state) {
     SetEnabled(true);
     RefreshGrids();
     return true;
+}
+
+bool TXDataEntry::AppendRecord() {
+    return InsertRecord(-1, rsInserted);
+}
+
+void TXDataEntry::CalledDataLoaded(const std::string& callId) {
+    if (OnCalledDataLoaded)
+        OnCalledDataLoaded(*this, callId);
 }
 
 void TXDataEntry::DeleteCurrentWithDetails() {

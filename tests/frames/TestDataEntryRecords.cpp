@@ -55,7 +55,7 @@ TEST_F(RecordsTest, TheDetailShowsTheRecordsOfTheMastersRecord) {
     detail->SetFiltered(true);
     EXPECT_EQ(Items(), "a,b");
     EXPECT_EQ(eItem->text(), "a");
-    ASSERT_TRUE(master->SetRecordIndex(1));
+    ASSERT_TRUE(master->ChangeRecord(1));
     EXPECT_EQ(eNome->text(), "dois");
     EXPECT_EQ(Items(), "c");
     EXPECT_EQ(eItem->text(), "c");
@@ -109,7 +109,7 @@ TEST_F(RecordsTest, DeletingAMasterDeletesOnlyItsOwnDetails) {
 
 TEST_F(RecordsTest, InsertKeepsTheSelectionAndRefusalsLeaveNoRecord) {
     Fill();
-    ASSERT_TRUE(master->SetRecordIndex(1));
+    ASSERT_TRUE(master->ChangeRecord(1));
     std::vector<int> changes;
     master->OnRecordChanging = [&](TXDataEntry& pde, int newpos, bool&) {
         changes.push_back(pde.RecordIndex());
@@ -190,7 +190,7 @@ TEST_F(RecordsTest, ValidateAllStopsOnTheFailingRecordEvenOnAHiddenPage) {
     de->SetValueAt(1, "OUTRO", S("ok"));
     checked.clear();
     de->OnRecordChanging = nullptr;
-    ASSERT_TRUE(de->SetRecordIndex(2));
+    ASSERT_TRUE(de->ChangeRecord(2));
     EXPECT_TRUE(de->ValidateAll());
     EXPECT_TRUE(onValid);
     EXPECT_EQ(de->RecordIndex(), 2) << "back on the record it started from";

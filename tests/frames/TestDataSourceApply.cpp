@@ -203,3 +203,36 @@ TEST_F(FramesDataTest, AnUntypedFieldSavesWithTheFetchedType) {
     EXPECT_EQ(Save(), "");
     EXPECT_EQ(Rows("SELECT ID, NOME FROM M"), "1,B");
 }
+
+// The whole path a registration screen takes: fetched records shown in a bound edit, typed into,
+// checked and saved.
+TEST_F(FramesDataTest, TypedValuesReachTheDatabase) {
+    ASSERT_EQ(sess->Exec("INSERT INTO M (ID, NOME) VALUES (1, 'A')"), "");
+    Select("m", "SELECT ID, NOME, OBS FROM M");
+    QWidget frame;
+    auto* nome = new QLineEdit(&frame);
+    nome->setObjectName("eNome");
+    auto* de = new TXDataEntry(&frame);
+    de->SetDataSource(&ds);
+    de->SetId("m");
+    de->SetEditList({"eNome=NOME", "/ID"});
+    de->Loaded();
+    de->SetLoaded(true);
+    EXPECT_EQ(nome->text(), "A");
+    frame.show();
+    QApplication::setActiveWindow(&frame);
+    nome->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return nome->hasFocus(); }));
+    nome->selectAll();
+    QTest::keyClicks(nome, "NOVO");
+    bool checked = false;
+    de->OnEditExit = [&](TXDataEntry& pde, QWidget*, bool& valid) {
+        checked = true;
+        valid = pde.GetValue("NOME").AsString() == "NOVO";
+    };
+    ASSERT_TRUE(de->ValidateAll());
+    EXPECT_TRUE(checked);
+    de->SetEnabled(false); // the screen waits for the save
+    EXPECT_EQ(Save(), "");
+    EXPECT_EQ(Rows("SELECT ID, NOME FROM M"), "1,NOVO");
+}
