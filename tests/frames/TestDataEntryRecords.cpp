@@ -2,6 +2,8 @@
 // record, including the moves a screen refuses.
 #include "UEntryFixture.h"
 
+#include "foundation/UXDataList.h"
+
 #include <QTabWidget>
 
 class RecordsTest : public EntryTest {
@@ -61,6 +63,13 @@ TEST_F(RecordsTest, TheDetailShowsTheRecordsOfTheMastersRecord) {
     EXPECT_EQ(eItem->text(), "c");
     ASSERT_TRUE(master->First());
     EXPECT_EQ(Items(), "a,b");
+
+    TXDataList key;
+    key.ValueOf("ITEM").SetString("b");
+    EXPECT_TRUE(detail->Exists(key));
+    key.ValueOf("ITEM").SetString("c");
+    EXPECT_FALSE(detail->Exists(key)) << "hidden by the filter";
+    EXPECT_EQ(detail->RecordIndex(), 0) << "the position is kept";
 
     // Off for the save: every record takes part.
     detail->SetFiltered(false);

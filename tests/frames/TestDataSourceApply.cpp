@@ -8,7 +8,12 @@ TEST_F(FramesDataTest, InsertsMasterBeforeItsDetails) {
     Insert("d", {{"ID", I(10)}, {"ID_M", I(1)}, {"VAL", I(5)}});
     Insert("d", {{"ID", I(11)}, {"ID_M", I(1)}});
     Insert("m", {{"ID", I(1)}, {"NOME", S("A")}, {"OBS", S("not written")}});
-    EXPECT_EQ(Save(), "");
+    ASSERT_TRUE(ds.ApplyUpdates("velgrath.saving"));
+    EXPECT_TRUE(ds.Saving());
+    EXPECT_FALSE(ds.ApplyUpdates("velgrath.saving")) << "one save at a time";
+    ASSERT_TRUE(WaitFor([&] { return saved.has_value(); }, 20000));
+    EXPECT_TRUE(*saved);
+    EXPECT_FALSE(ds.Saving());
     EXPECT_EQ(Rows("SELECT ID, NOME, OBS FROM M"), "1,A,");
     EXPECT_EQ(Rows("SELECT ID, ID_M, VAL FROM D ORDER BY ID"), "10,1,5;11,1,");
     EXPECT_FALSE(sess->gui.InTransaction());
