@@ -5,10 +5,11 @@
 #include "frames/UXDataSource.h"
 #include "frames/UXEditController.h"
 #include "frames/UXGridDE.h"
+#include "shell/UFXFrame.h"
+#include "sql/UXSQLRecord.h"
 
 #include <QApplication>
 #include <QFocusEvent>
-#include <QScrollArea>
 #include <QWidget>
 
 #include <algorithm>
@@ -201,12 +202,12 @@ bool TXDataEntry::eventFilter(QObject* watched, QEvent* event) {
     TXEditController* c = ControllerOf(static_cast<QWidget*>(watched));
     if (!c)
         return false;
-    const auto reason = static_cast<QFocusEvent*>(event)->reason();
-    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
-        return false; // the user went to another window or a menu, not to another field
     if (event->type() == QEvent::FocusIn) {
-        Guarded([&] { EditEnter(*c); });
+        Guarded([&] { EditEnter(*c); }); // coming back to the focused control changes nothing
     } else {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            return false; // the user went to another window or a menu, not to another field
         QWidget* next = QApplication::focusWidget();
         if (next && ControllerOf(next) == c)
             return false; // focus moved inside the same control
@@ -323,9 +324,7 @@ void TXDataEntry::UpdateTabStops() {
 }
 
 void TXDataEntry::BringControlIntoView(QWidget* control) {
-    for (QWidget* p = control ? control->parentWidget() : nullptr; p; p = p->parentWidget())
-        if (auto* area = qobject_cast<QScrollArea*>(p))
-            area->ensureWidgetVisible(control);
+    BringIntoView(control);
 }
 
 // ---- posting ----------------------------------------------------------------------------------
@@ -442,7 +441,7 @@ TXDataList& TXDataEntry::Filter() const {
     return DS().FilterValues(mId);
 }
 
-bool TXDataEntry::SetRecordIndex(int index) {
+bool TXDataEntry::ChangeRecord(int index) {
     if (index == RecordIndex()) {
         GridsToRow();
         return true;
@@ -480,7 +479,7 @@ bool TXDataEntry::InsertRecord(int index, uint8_t state) {
     ds.InsertRecord(mId, index, state);
     // The previous record stays current until the move, so the move's events see it.
     ds.SetRecNo(mId, had ? (previous >= index ? previous + 1 : previous) : -1);
-    if (!SetRecordIndex(index)) {
+    if (!ChangeRecord(index)) {
         // Refused: the new record goes again and nothing else changed.
         Statement()->SetRecordState(index, rsInserted);
         ds.DeleteRecord(mId, index);
@@ -494,6 +493,15 @@ bool TXDataEntry::InsertRecord(int index, uint8_t state) {
     SetEnabled(true);
     RefreshGrids();
     return true;
+}
+
+bool TXDataEntry::AppendRecord() {
+    return InsertRecord(-1, rsInserted);
+}
+
+void TXDataEntry::CalledDataLoaded(const std::string& callId) {
+    if (OnCalledDataLoaded)
+        OnCalledDataLoaded(*this, callId);
 }
 
 void TXDataEntry::DeleteCurrentWithDetails() {

@@ -6,6 +6,7 @@
 // record only.
 
 #include "foundation/UXVariant.h"
+#include "shell/UXCallTarget.h"
 
 #include <QObject>
 #include <QPointer>
@@ -22,7 +23,7 @@ class TXEditController;
 class TXGridDE;
 class TXSQL;
 
-class TXDataEntry : public QObject {
+class TXDataEntry : public QObject, public TXCallTarget {
     Q_OBJECT
 public:
     // parent is the frame: EditList names its controls.
@@ -69,8 +70,8 @@ public:
     void Loaded();
 
     // ---- values by field name of EditList
-    TXVariant GetValue(const std::string& field) const; // null without a current record
-    void SetValue(const std::string& field, const TXVariant& value);
+    TXVariant GetValue(const std::string& field) const override; // null without a current record
+    void SetValue(const std::string& field, const TXVariant& value) override;
     TXVariant GetValueAt(int index, const std::string& field) const;
     void SetValueAt(int index, const std::string& field, const TXVariant& value);
     TXEditController* Controller(const std::string& field) const; // nullptr when not in EditList
@@ -79,12 +80,13 @@ public:
 
     // ---- records
     int RecordCount() const;
-    int RecordIndex() const;
-    // False when OnRecordChanging refused the move.
-    bool SetRecordIndex(int index);
-    bool First() { return SetRecordIndex(0); }
-    bool Next() { return SetRecordIndex(RecordIndex() + 1); }
-    bool HasCurrent() const;
+    int RecordIndex() const override;
+    void SetRecordIndex(int index) override { ChangeRecord(index); }
+    // SetRecordIndex that tells whether the move happened (false: OnRecordChanging refused it).
+    bool ChangeRecord(int index);
+    bool First() { return ChangeRecord(0); }
+    bool Next() { return ChangeRecord(RecordIndex() + 1); }
+    bool HasCurrent() const override;
     uint8_t RecordState(int index = -1) const;
     bool Exists(const TXDataList& keyValues) const;
     // Inserts an empty record (index -1 or beyond the end: appended) and makes it current; false when the
@@ -98,8 +100,8 @@ public:
     void SetEnabled(bool flag);
     void LoadEdits();
     void ClearEdits();
-    bool PostEdit(bool validate);
-    void UpdateTabStops();
+    bool PostEdit(bool validate) override;
+    void UpdateTabStops() override;
     bool ValidateAll();
     void RefreshDetails();
     void SetFiltered(bool flag);
@@ -110,6 +112,14 @@ public:
     // grid must be a TXGridDE ("RegisterGridDE must receive a TXGridDE parameter").
     void RegisterGridDE(QObject* grid);
     void UnregisterGridDE(QObject* grid);
+
+    // ---- what the frame's call protocol and Tab key use
+    QObject* CallTargetObject() override { return this; }
+    std::string DataEntryName() const override { return Name(); }
+    std::string DataEntryId() const override { return mId; }
+    bool BindsControl(const QWidget* control) const override { return ControllerOf(control) != nullptr; }
+    bool AppendRecord() override;
+    void CalledDataLoaded(const std::string& callId) override;
 
     // ---- for the controllers
     void ControlChanged(TXEditController& controller);

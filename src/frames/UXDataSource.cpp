@@ -272,8 +272,8 @@ void TXDataSource::Walk(const std::string& fatherId, bool deletions,
 
 bool TXDataSource::ApplyUpdates(const std::string& commandId) {
     TXSQLSessionGUI* s = SQLSessionGUI;
-    if (!s || !s->Session())
-        return false;
+    if (!s || !s->Session() || Saving())
+        return false; // one save at a time: the first one's answer is still to come
     std::vector<std::string> messages;
     try {
         LinkStatements(messages);

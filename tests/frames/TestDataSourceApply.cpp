@@ -8,7 +8,12 @@ TEST_F(FramesDataTest, InsertsMasterBeforeItsDetails) {
     Insert("d", {{"ID", I(10)}, {"ID_M", I(1)}, {"VAL", I(5)}});
     Insert("d", {{"ID", I(11)}, {"ID_M", I(1)}});
     Insert("m", {{"ID", I(1)}, {"NOME", S("A")}, {"OBS", S("not written")}});
-    EXPECT_EQ(Save(), "");
+    ASSERT_TRUE(ds.ApplyUpdates("velgrath.saving"));
+    EXPECT_TRUE(ds.Saving());
+    EXPECT_FALSE(ds.ApplyUpdates("velgrath.saving")) << "one save at a time";
+    ASSERT_TRUE(WaitFor([&] { return saved.has_value(); }, 20000));
+    EXPECT_TRUE(*saved);
+    EXPECT_FALSE(ds.Saving());
     EXPECT_EQ(Rows("SELECT ID, NOME, OBS FROM M"), "1,A,");
     EXPECT_EQ(Rows("SELECT ID, ID_M, VAL FROM D ORDER BY ID"), "10,1,5;11,1,");
     EXPECT_FALSE(sess->gui.InTransaction());
@@ -202,4 +207,37 @@ TEST_F(FramesDataTest, AnUntypedFieldSavesWithTheFetchedType) {
     ds.SetFieldValue("m", "NOME", S("B"));
     EXPECT_EQ(Save(), "");
     EXPECT_EQ(Rows("SELECT ID, NOME FROM M"), "1,B");
+}
+
+// The whole path a registration screen takes: fetched records shown in a bound edit, typed into,
+// checked and saved.
+TEST_F(FramesDataTest, TypedValuesReachTheDatabase) {
+    ASSERT_EQ(sess->Exec("INSERT INTO M (ID, NOME) VALUES (1, 'A')"), "");
+    Select("m", "SELECT ID, NOME, OBS FROM M");
+    QWidget frame;
+    auto* nome = new QLineEdit(&frame);
+    nome->setObjectName("eNome");
+    auto* de = new TXDataEntry(&frame);
+    de->SetDataSource(&ds);
+    de->SetId("m");
+    de->SetEditList({"eNome=NOME", "/ID"});
+    de->Loaded();
+    de->SetLoaded(true);
+    EXPECT_EQ(nome->text(), "A");
+    frame.show();
+    QApplication::setActiveWindow(&frame);
+    nome->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return nome->hasFocus(); }));
+    nome->selectAll();
+    QTest::keyClicks(nome, "NOVO");
+    bool checked = false;
+    de->OnEditExit = [&](TXDataEntry& pde, QWidget*, bool& valid) {
+        checked = true;
+        valid = pde.GetValue("NOME").AsString() == "NOVO";
+    };
+    ASSERT_TRUE(de->ValidateAll());
+    EXPECT_TRUE(checked);
+    de->SetEnabled(false); // the screen waits for the save
+    EXPECT_EQ(Save(), "");
+    EXPECT_EQ(Rows("SELECT ID, NOME FROM M"), "1,NOVO");
 }

@@ -3,8 +3,13 @@
 // write order fails in the engine) and X (a deferred one, so its failure comes at the commit).
 
 #include "dataserver/sessions/USessionFixture.h"
+#include "frames/UXDataEntry.h"
 #include "frames/UXDataSource.h"
 #include "support/UWaitFor.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 
 #include <optional>
 
