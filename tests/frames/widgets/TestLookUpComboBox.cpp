@@ -365,7 +365,8 @@ TEST_F(LookUpComboBox, DataEntryFieldKeepsItsIdUntilTheListArrives) {
     ds->SetFieldValueAt("m", 0, "ID_CULTURA", TXVariant::FromInt(4));
     entry->SetLoaded(true);
     entry->SetEnabled(true);
-    ASSERT_TRUE(entry->SetRecordIndex(0));
+    entry->SetRecordIndex(0);
+    ASSERT_EQ(entry->RecordIndex(), 0);
     box->setFocus();
     ASSERT_TRUE(WaitFor([&] { return box->hasFocus(); }));
 
