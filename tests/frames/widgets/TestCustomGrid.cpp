@@ -202,6 +202,10 @@ TEST_F(CustomGrid, PaintsOnlyTheShownRowsWithTheirColours) {
     EXPECT_EQ(img.pixelColor(62, y(14995)), kGrey);
     EXPECT_EQ(img.pixelColor(200, y(14995)), kWhite);
     EXPECT_EQ(img.pixelColor(100, y(14995) - 5 + kRowH - 1), kGrey);
+    // The title row: button face with two grey lines at its bottom.
+    EXPECT_EQ(img.pixelColor(100, 3), grid->palette().color(QPalette::Button));
+    EXPECT_EQ(img.pixelColor(100, kRowH - 2), kGrey);
+    EXPECT_EQ(img.pixelColor(100, kRowH - 1), kGrey);
     // Rows that have not arrived: dark bars, maroon for the current one, still with separators.
     EXPECT_EQ(img.pixelColor(30, y(14998)), kDark);
     EXPECT_EQ(img.pixelColor(62, y(14998)), kGrey);
