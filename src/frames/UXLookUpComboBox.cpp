@@ -499,6 +499,14 @@ void TXLookUpComboBox::showEvent(QShowEvent* e) {
     PlaceButton();
 }
 
+void TXLookUpComboBox::paintEvent(QPaintEvent* e) {
+    QComboBox::paintEvent(e);
+    // The data entry turns tab stops on and off without an event of their own.
+    const bool tabStop = (focusPolicy() & Qt::TabFocus) != 0;
+    if (mButton && mButton->isEnabled() != tabStop)
+        mButton->setEnabled(tabStop);
+}
+
 void TXLookUpComboBox::hideEvent(QHideEvent* e) {
     QComboBox::hideEvent(e);
     PlaceButton();

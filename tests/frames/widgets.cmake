@@ -9,6 +9,7 @@ sv_test(test_frames_widgets QT LABELS frames
     ${CMAKE_CURRENT_LIST_DIR}/widgets/TestLookUpComboBox.cpp
     ${CMAKE_CURRENT_LIST_DIR}/widgets/TestGridDE.cpp
     ${CMAKE_CURRENT_LIST_DIR}/widgets/TestStringGrid.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/widgets/TestLookUpCall.cpp
   LIBS sv_frames sv_dataserver sv_testsupport Qt6::Widgets Qt6::Test nlohmann_json::nlohmann_json
   TIMEOUT 300
   PROGRAMS sarvolentis-dataserver)
