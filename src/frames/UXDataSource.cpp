@@ -53,6 +53,15 @@ void TXDataSource::ParseScript(std::vector<std::string>* messages, bool keepExis
         AddRecordSet(decls[i].Id).Struct = std::move(decls[i].Struct);
 }
 
+bool TXDataSource::CheckScript() {
+    std::vector<std::string> messages;
+    ParseScript(&messages, false);
+    if (messages.empty())
+        return true;
+    ShowError(Join(messages, "\r\n"));
+    return false;
+}
+
 TXDataSourceRS& TXDataSource::AddRecordSet(const std::string& id) {
     if (FindRecordSet(id))
         throw std::runtime_error("Struct id " + id + " already added");

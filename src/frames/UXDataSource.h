@@ -48,6 +48,9 @@ public:
     // Parses Script without messages (what a loaded screen does).
     void Loaded() { ParseScript(nullptr, false); }
     void ParseScript(std::vector<std::string>* messages, bool keepExisting);
+    // While a screen is being designed: parses Script with messages and shows them in one error
+    // dialog; false when there were any.
+    bool CheckScript();
     TXDataSourceRS& AddRecordSet(const std::string& id); // "Struct id X already added"
     TXDataSourceRS* FindRecordSet(std::string_view id);
     const std::vector<std::unique_ptr<TXDataSourceRS>>& RecordSets() const { return mRecordSets; }

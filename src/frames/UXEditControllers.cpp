@@ -1,5 +1,6 @@
 #include "frames/UXEditControllers.h"
 
+#include "foundation/UCp1252.h"
 #include "foundation/UPTFormat.h"
 #include "foundation/UXQtText.h"
 #include "frames/UXCheckBox.h"
@@ -17,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTreeView>
+#include <QValidator>
 
 namespace {
 
@@ -44,6 +46,19 @@ void SetKeepingSelection(QLineEdit& e, const QString& text) {
     else
         e.setCursorPosition(start);
 }
+
+// Text goes to the database as Windows-1252: a character without a byte there would be stored as
+// "?", so it is refused as it is typed or pasted.
+class TCp1252Validator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        for (char32_t c : input.toStdU32String())
+            if (UnicodeToCp1252(c) < 0)
+                return Invalid;
+        return Acceptable;
+    }
+};
 
 QFileSystemModel* FolderModel(const QTreeView& v) {
     return qobject_cast<QFileSystemModel*>(v.model());
@@ -192,6 +207,8 @@ void TXEditControllerEdit::WriteValue(const TXVariant& value) {
     As<QLineEdit>(*this)->setText(TextOf(value));
 }
 void TXEditControllerEdit::Hook() {
+    if (!As<QLineEdit>(*this)->validator())
+        As<QLineEdit>(*this)->setValidator(new TCp1252Validator(Control()));
     connect(As<QLineEdit>(*this), &QLineEdit::textChanged, this, [this] { Changed(); });
 }
 

@@ -4,6 +4,7 @@
 
 #include "frames/UXDateEdit.h"
 
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 
 class FocusTest : public EntryTest {
@@ -55,6 +56,15 @@ TEST_F(FocusTest, TypingPostsEveryKeyAndLeavingChecksOnlyARealChange) {
     QTest::keyClick(eNome, Qt::Key_Tab);
     ASSERT_TRUE(WaitFor([&] { return eObs->hasFocus(); }));
     EXPECT_EQ(exits, std::vector<std::string>{"eNome:AB"});
+
+    // A character the database's code page has no byte for is refused as typed.
+    for (QChar c : QString::fromUtf8("ç✓€")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(eObs, &press);
+    }
+    EXPECT_EQ(eObs->text(), QString::fromUtf8("ç€"));
+    EXPECT_EQ(Show(de->GetValue("OBS")), Utf8ToCp1252("ç€"));
+    eObs->clear();
 
     // Changed and changed back: no check on leaving.
     QTest::keyClick(eObs, Qt::Key_Z);

@@ -1,5 +1,6 @@
 // The data source script: declarations, every parser message with its recovery, and the record-set
 // lookups.
+#include "foundation/UXDialogs.h"
 #include "frames/UXDataSource.h"
 
 #include <gtest/gtest.h>
@@ -153,4 +154,19 @@ TEST(DataSourceScript, KeepExistingAddAndLookups) {
     EXPECT_TRUE(ds.Bof("a"));
     ds.DeleteRecord("a", 0);
     EXPECT_EQ(ds.RecordCount("a"), 1);
+}
+
+TEST(DataSourceScript, DesignTimeCheckShowsAllMessagesInOneDialog) {
+    TXScriptedDialogs dialogs;
+    TXDialogServiceScope scope(dialogs);
+    TXDataSource ds;
+    ds.Script = {"ID a (X sftString);", "ID a (Y);", "ID b (Z sftNada);"};
+    EXPECT_FALSE(ds.CheckScript());
+    EXPECT_EQ(dialogs.Texts(mtError),
+              std::vector<std::string>{"2 \"a\": ID already added\r\n3 \"sftNada\": invalid field type"});
+    EXPECT_EQ(Describe(ds), "a(X:String) b()");
+    dialogs.Clear();
+    ds.Script = {"ID a (X);"};
+    EXPECT_TRUE(ds.CheckScript());
+    EXPECT_TRUE(dialogs.Calls.empty());
 }

@@ -114,6 +114,7 @@ class TSpecialController : public TXEditController {
 public:
     using TXEditController::TXEditController;
     void ReadValue(TXVariant& v) const override { v = TXVariant::FromString("special"); }
+    void WriteValue(const TXVariant&) override { throw std::runtime_error("sem valor"); }
 };
 } // namespace
 
@@ -127,7 +128,7 @@ TEST_F(EntryTest, EditListFormatErrorsAndRegistry) {
     ds->Script = {"ID m (NOME sftString, eObs sftString, EXTRA sftInteger, ESPECIAL sftString);"};
     ds->Loaded();
     TXDataEntry* de = Entry(
-        "DE", "m", {" eNome = NOME ", "EOBS", "/ EXTRA", "naoexiste=X", "tmr = T", "eSpecial=ESPECIAL"});
+        "DE", "m", {" eNome = NOME ", "eSpecial=ESPECIAL", "EOBS", "/ EXTRA", "naoexiste=X", "tmr = T"});
     de->Loaded();
     EXPECT_EQ(de->EditListErrors(), "tmr = T");
     ASSERT_EQ(de->Controllers().size(), 4u);
@@ -136,6 +137,16 @@ TEST_F(EntryTest, EditListFormatErrorsAndRegistry) {
     EXPECT_EQ(de->Controller("EXTRA")->Control(), nullptr);
     EXPECT_EQ(de->Controller("X"), nullptr) << "a control not found is ignored";
     EXPECT_EQ(Show(de->Controller("ESPECIAL")->Value()), "special");
+
+    // A control that cannot take its value is reported and the others are still filled.
+    Row("m", {{"NOME", S("n")}, {"ESPECIAL", S("e")}, {"eObs", S("o")}});
+    ds->InsertRecord("m", -1, rsInserted);
+    ds->SetRecNo("m", 0);
+    de->SetLoaded(true);
+    EXPECT_EQ(dialogs.Texts(mtError),
+              std::vector<std::string>{"Error writing value to Control \"eSpecial\"\r\nsem valor"});
+    EXPECT_EQ(frame->findChild<QLineEdit*>("eNome")->text(), "n");
+    EXPECT_EQ(frame->findChild<QLineEdit*>("eObs")->text(), "o") << "filled after the failing control";
 
     auto expectError = [](const std::function<void()>& f, const std::string& text) {
         try {
