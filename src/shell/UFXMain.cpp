@@ -6,6 +6,7 @@
 #include "foundation/UXDialogs.h"
 #include "foundation/UXMainExec.h"
 #include "shell/UFXFrame.h"
+#include "shell/UXFrameControl.h"
 #include "shell/UXMainLogin.h"
 #include "shell/UXShellHooks.h"
 #include "shell/UXShellUser.h"
@@ -183,6 +184,7 @@ TFXFrame* TFXMain::OpenFrame(const TXFrameClass& frameClass, TFXFrame* caller,
         return nullptr;
     }
     frame->SetOwnsContainer(holder != container);
+    frame->show(); // built now, with every control of the subclass
     frame->SetCaller(caller);
     frame->SetCallData(std::move(callData));
     const QString caption = frame->FrameCaption();
@@ -194,6 +196,9 @@ TFXFrame* TFXMain::OpenFrame(const TXFrameClass& frameClass, TFXFrame* caller,
         auto* window = static_cast<QDialog*>(holder);
         window->setWindowTitle(caption);
         window->resize(frame->width() + 4, frame->height() + 4);
+        // The frame control's size rule wins over the frame's own size.
+        if (TXFrameControl* control = frame->FrameControl())
+            control->ApplySize();
         const QRect r = window->frameGeometry();
         window->move(geometry().center() - QPoint(r.width() / 2, r.height() / 2));
         if (mode == omModal) {

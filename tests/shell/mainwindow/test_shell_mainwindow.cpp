@@ -97,7 +97,9 @@ TEST_P(OpenFrameModes, PlaceTheScreen) {
     EXPECT_EQ(frame->CallData().Id, "call-1");
     QWidget* holder = frame->Container();
     ASSERT_NE(holder, nullptr);
-    EXPECT_EQ(frame->parentWidget(), holder);
+    ASSERT_NE(frame->ScrollBox(), nullptr);
+    EXPECT_EQ(frame->ScrollBox()->parentWidget(), holder) << "the frame sits in its own scroll box";
+    EXPECT_EQ(frame->ScrollBox()->widget(), frame);
 
     switch (c.where) {
     case wMainTab:
