@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -296,7 +297,7 @@ bool TFXFrameSession::XRecordMustExist(QWidget* control, TXCallTarget& dataEntry
         } else {
             mSession->Select(kMustExist);
             if (!WaitFor(kMustExist, -1, &r))
-                return false; // WaitFor told the user
+                return false; // WaitFor told the user (or the frame is gone)
             found = r && !r->Eof();
         }
         CheckValue(control, found, caption + Utf8ToCp1252(" não existe"));
@@ -359,7 +360,10 @@ bool TFXFrameSession::XRecordCantExist(QWidget* control, TXCallTarget& dataEntry
         }
         mSession->Select(kCantExist);
         TXSQL* r = nullptr;
+        QPointer<TFXFrameSession> self(this);
         if (!WaitFor(kCantExist, -1, &r)) {
+            if (!self || Closing())
+                return false; // nothing left to tell
             QueueError(control, "erro ao executar XRecordCantExist");
             return false;
         }

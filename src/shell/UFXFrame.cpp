@@ -327,6 +327,10 @@ void TFXFrame::EndHold() {
     for (const auto& o : frees)
         if (o)
             TXMainExec::Instance().FreeLater(o);
+    if (mErrorAfterHold) {
+        mErrorAfterHold = false;
+        PostQueuedError();
+    }
 }
 
 void TFXFrame::Release() {
@@ -556,20 +560,30 @@ bool TFXFrame::TabKey() {
 void TFXFrame::QueueError(QWidget* control, const std::string& message) {
     if (mPendingError.empty()) {
         mErrorControl = control;
-        Post(
-            0,
-            [this] {
-                try {
-                    ShowQueuedError();
-                } catch (const std::exception& e) {
-                    ShowError(e.what());
-                }
-            },
-            this);
+        PostQueuedError();
     } else {
         mPendingError += "\r\n";
     }
     mPendingError += message;
+}
+
+void TFXFrame::PostQueuedError() {
+    Post(
+        0,
+        [this] {
+            // A check that waits for the server runs the queue inside its wait: the messages of the
+            // checks still to come in this validation belong in the same dialog.
+            if (mHolds > 0) {
+                mErrorAfterHold = true;
+                return;
+            }
+            try {
+                ShowQueuedError();
+            } catch (const std::exception& e) {
+                ShowError(e.what());
+            }
+        },
+        this);
 }
 
 void TFXFrame::ShowQueuedError() {

@@ -162,6 +162,7 @@ protected:
 private:
     friend class TXFrameControl;
     void SetFrameControl(TXFrameControl* control);
+    void PostQueuedError();
     void ShowQueuedError();
     void ApplyCall(TFXFrame* called, const TXF9Call& call);
     void FreeLater(QObject* object);
@@ -189,6 +190,7 @@ private:
     bool mReleased = false;
     int mHolds = 0;
     std::vector<QPointer<QObject>> mHeldFrees;
+    bool mErrorAfterHold = false; // the queued error waits for the running waits to end
 };
 
 // ---- helpers shared by all frames

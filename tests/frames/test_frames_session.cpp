@@ -71,13 +71,15 @@ protected:
             return;
         ASSERT_EQ(
             sess->Exec(Ddl("CREATE TABLE PAIS (ID INTEGER PRIMARY KEY, NOME VARCHAR(40), CODIGO CHAR(3), "
-                           "VALOR NUMERIC(12,2), FOTO BLOB)",
+                           "VALOR NUMERIC(12,2), TAXA NUMERIC(12,6), FOTO BLOB)",
                            "CREATE TABLE PAIS (ID NUMERIC(9) PRIMARY KEY, NOME VARCHAR(40), CODIGO CHAR(3), "
-                           "VALOR NUMERIC(12,2), FOTO BYTEA)")),
+                           "VALOR NUMERIC(12,2), TAXA NUMERIC(12,6), FOTO BYTEA)")),
             "");
-        ASSERT_EQ(sess->Exec("INSERT INTO PAIS (ID, NOME, CODIGO, VALOR) VALUES (1, 'BRASIL', 'BRA', 10.5), "
-                             "(2, 'ARGENTINA', 'ARG', 7), (3, 'CHILE', 'CHI', 3), (4, 'BRASIL', 'BRZ', 1)"),
-                  "");
+        ASSERT_EQ(
+            sess->Exec(
+                "INSERT INTO PAIS (ID, NOME, CODIGO, VALOR, TAXA) VALUES (1, 'BRASIL', 'BRA', 10.5, 0.125), "
+                "(2, 'ARGENTINA', 'ARG', 7, 2), (3, 'CHILE', 'CHI', 3, 3), (4, 'BRASIL', 'BRZ', 1, 4)"),
+            "");
         TXDBTable& t = schema.AddTable("PAIS");
         const auto field = [&](const char* name, TXDBFieldType type, int size, int decimals) {
             TXDBField& f = t.AddField(name);
@@ -89,6 +91,7 @@ protected:
         field("NOME", dftVarchar, 40, 0);
         field("CODIGO", dftChar, 3, 0);
         field("VALOR", dftNumber, 12, 2);
+        field("TAXA", dftNumber, 12, 6);
         field("FOTO", dftBlob, 0, 0);
 
         window = std::make_unique<QWidget>();
@@ -265,6 +268,7 @@ TEST_F(FrameSessionTest, XRecordMustExistTable) {
         {"NullKey", "K=ID", "NOME=NOME", "PAIS", TXVariant::Null(), false, "", "País não existe"},
         {"CharKey", " K = CODIGO ", "NOME", "PAIS", TXVariant::FromString("ARG"), true, "ARGENTINA", ""},
         {"CurrencyKey", "K=VALOR", "NOME=NOME", "pais", TXVariant::FromString("10,50"), true, "BRASIL", ""},
+        {"FloatKey", "K=TAXA", "NOME=NOME", "PAIS", TXVariant::FromString("0,125"), true, "BRASIL", ""},
         {"NoResultColumns", "K=ID", "", "PAIS", TXVariant::FromInt(2), true, "old", ""},
         {"UnknownTable", "K=ID", "NOME", "PAISX", TXVariant::FromInt(1), false, "old",
          "debug - table PAISX nao encontrado para XRecordMustExist"},
