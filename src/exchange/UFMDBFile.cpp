@@ -54,6 +54,8 @@ TFMDBFile::TFMDBFile(QWidget* container) : TFXFrame(container) {
     connect(mFileButton, &QPushButton::clicked, this, [this] { ChooseFile(); });
     connect(mConfirm, &QPushButton::clicked, this, [this] { Confirm(); });
     connect(mClose, &QPushButton::clicked, this, [this] { Close(0, false); });
+    // frames start waiting until their controls are built
+    AllowEdit();
 }
 
 void TFMDBFile::ApplyParams() {

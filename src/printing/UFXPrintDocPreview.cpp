@@ -40,13 +40,6 @@ void Guarded(F&& f) {
     }
 }
 
-// A frame base that starts its frames in the wait state gets them out of it once they are built.
-template <typename TFrame>
-void EndStartWait(TFrame& frame) {
-    if constexpr (requires(TFrame & f) { f.AllowEdit(); })
-        frame.AllowEdit();
-}
-
 } // namespace
 
 TFXPrintDocPreview::TFXPrintDocPreview(QWidget* container) : TFXFrame(container) {
@@ -122,7 +115,7 @@ TFXPrintDocPreview::TFXPrintDocPreview(QWidget* container) : TFXFrame(container)
             [this] { SetSize(ESize->value() + 25); });
     addKeys({QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { SetSize(ESize->value() - 25); });
     SB->setFocus();
-    EndStartWait(*this);
+    AllowEdit();
 }
 
 TFXPrintDocPreview::~TFXPrintDocPreview() = default;

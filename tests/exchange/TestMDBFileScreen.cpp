@@ -3,6 +3,7 @@
 
 #include "UExchangeFixture.h"
 #include "support/UTestMain.h"
+#include "support/UWaitFor.h"
 
 #include "exchange/UFMDBFile.h"
 #include "exchange/UXUserFileName.h"
@@ -18,20 +19,25 @@ namespace {
 class MDBFileScreen : public ExchangeTest {
 protected:
     TFMDBFile* Open(const char* operacao, const char* caption = nullptr, const char* confirm = nullptr) {
-        auto* frame = new TFMDBFile(&mContainer);
+        auto* frame = new TFMDBFile(mPanel);
         frame->Params().ValueOf("operacao").SetString(operacao);
         if (caption)
             frame->Params().ValueOf("FrameCaption").SetString(Utf8ToCp1252(caption));
         if (confirm)
             frame->Params().ValueOf("bconfirm").SetString(confirm);
-        mContainer.show();
+        mWindow.show();
+        // the frame shows itself (and takes its parameters) once the current event is done
+        EXPECT_TRUE(WaitFor([frame] { return frame->isVisible(); }));
+        EXPECT_TRUE(frame->FileButton()->isEnabledTo(&mWindow)) << "still waiting";
         return frame;
     }
     static std::string Param(TFMDBFile* f, const char* name) {
         const TXDataListValue* v = f->Params().Find(name);
         return v ? v->AsString() : std::string();
     }
-    QWidget mContainer;
+    // a panel in a window: closing the screen frees the screen, not the window
+    QWidget mWindow;
+    QWidget* mPanel = new QWidget(&mWindow);
 };
 
 TEST_F(MDBFileScreen, SaveTakesANewNameUpperCasedInItsFolderAndConfirmsWithOne) {
