@@ -49,6 +49,9 @@ for f in "$stage"/sarvolentis-@VERSION@/* "$stage"/sarvolentis-@VERSION@/.[!.]*;
     [ -e "$f" ] || continue
     mv -f "$f" "$dir/"
 done
+# the stage goes before the log line and the installer itself, the last signs of a finished update
+rm -rf "$stage"
+trap - EXIT
 say "installed @VERSION@"
 [ "$self" = "$dir/setup_Sarvolentis.exe" ] && rm -f "$self"
 exit 0

@@ -1,10 +1,15 @@
 #include "app/UXScreenshotTour.h"
 
+#include "app/UXScreenshotShots.h"
+
 #include "foundation/UXAppFolder.h"
 #include "shell/UFMain.h"
 #include "shell/UFXDBUpdate.h"
+#include "shell/UFXFrame.h"
 #include "shell/UFXLogin.h"
+#include "shell/UFXMain.h"
 #include "shell/UXDBUpgrade.h"
+#include "shell/UXFrameClasses.h"
 #include "shell/UXLoginSettings.h"
 #include "shell/UXShellUser.h"
 
@@ -141,7 +146,8 @@ bool TXScreenshotTour::HandleUpgradeScreen() {
 void TXScreenshotTour::Poll() {
     if (mStage == tsDone)
         return;
-    if (std::chrono::steady_clock::now() - mStart > std::chrono::milliseconds(kTimeoutMs)) {
+    if (mStage != tsScreens &&
+        std::chrono::steady_clock::now() - mStart > std::chrono::milliseconds(kTimeoutMs)) {
         Fail(QStringLiteral("timed out at stage %1").arg(static_cast<int>(mStage)));
         return;
     }
@@ -188,12 +194,107 @@ void TXScreenshotTour::Poll() {
             return;
         Save(&mMain, "main.png");
         Log(QStringLiteral("main window ready: %1").arg(mMain.windowTitle()));
-        mStage = tsDone;
-        mTimer.stop();
-        if (mQuitWhenDone)
-            QTimer::singleShot(0, &mMain, [main = &mMain] { main->RequestExit(); });
+        if (qEnvironmentVariableIsSet("SV_SCREENSHOT_SCREENS"))
+            mStage = tsScreens;
+        else
+            Finish();
+        return;
+    case tsScreens:
+        PollScreen();
         return;
     case tsDone:
         return;
     }
+}
+
+void TXScreenshotTour::Finish() {
+    mStage = tsDone;
+    mTimer.stop();
+    if (mQuitWhenDone)
+        QTimer::singleShot(0, &mMain, [main = &mMain] { main->RequestExit(); });
+}
+
+namespace {
+
+QAbstractButton* ButtonCaptioned(QWidget* frame, const QString& caption) {
+    for (QAbstractButton* b : frame->findChildren<QAbstractButton*>())
+        if (b->isVisible() && b->text().remove(QLatin1Char('&')) == caption)
+            return b;
+    return nullptr;
+}
+
+} // namespace
+
+// One screen at a time: open it, wait until it has loaded (a selection also runs its search), let it
+// paint, save the main window, close the screen.
+void TXScreenshotTour::PollScreen() {
+    constexpr auto kScreenTimeout = std::chrono::seconds(20);
+    const auto& shots = ScreenShots();
+    if (!mShotFrame) {
+        while (mShot < shots.size() && !FindFrameClass(shots[mShot].FrameClass)) {
+            Log(QStringLiteral("no screen %1 in this build").arg(QLatin1String(shots[mShot].FrameClass)));
+            ++mShot;
+        }
+        if (mShot == shots.size()) {
+            Finish();
+            return;
+        }
+        const TXScreenShot& shot = shots[mShot];
+        TFXFrame* frame = shot.Op == kSelection ? ::OpenFrame(std::string(shot.FrameClass))
+                                                : OpenCadFrame(shot.FrameClass, shot.Op);
+        if (!frame) {
+            Log(QStringLiteral("%1 did not open").arg(QLatin1String(shot.FrameClass)));
+            ++mShot;
+            return;
+        }
+        if (shot.Id)
+            frame->Params().ValueOf("id").SetString(shot.Id);
+        mShotFrame = frame;
+        mShotPhase = spLoading;
+        mShotStart = std::chrono::steady_clock::now();
+        return;
+    }
+    if (std::chrono::steady_clock::now() - mShotStart > kScreenTimeout) {
+        Log(QStringLiteral("%1 never finished loading").arg(QLatin1String(shots[mShot].FrameClass)));
+        EndScreen();
+        return;
+    }
+    TFXFrame* frame = mShotFrame;
+    const bool idle = frame->WaitCount() == 0;
+    switch (mShotPhase) {
+    case spLoading: {
+        if (!idle)
+            return;
+        QAbstractButton* search = ButtonCaptioned(frame, QStringLiteral("Procurar"));
+        if (shots[mShot].Op == kSelection && search && search->isEnabled()) {
+            search->click();
+            mShotPhase = spSearching;
+            return;
+        }
+        mShotPhase = spSettling;
+        mSettlePolls = 0;
+        return;
+    }
+    case spSearching: {
+        QAbstractButton* search = ButtonCaptioned(frame, QStringLiteral("Procurar"));
+        if (!idle || (search && !search->isEnabled()))
+            return;
+        mShotPhase = spSettling;
+        mSettlePolls = 0;
+        return;
+    }
+    case spSettling:
+        if (++mSettlePolls < 10)
+            return;
+        Save(&mMain, shots[mShot].Picture);
+        EndScreen();
+        return;
+    }
+}
+
+void TXScreenshotTour::EndScreen() {
+    if (mShotFrame)
+        mShotFrame->Close(0, true);
+    mShotFrame = nullptr;
+    ++mShot;
 }

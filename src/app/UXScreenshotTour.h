@@ -4,6 +4,7 @@
 // it runs, the first-login warning and the main window after the login, answering what a user would.
 // Enabled by SV_SCREENSHOT_DIR; the program quits after the last picture unless SV_SCREENSHOT_KEEP
 // is set. SV_SCREENSHOT_PORT writes login settings pointing at a data server on 127.0.0.1 and that port.
+// With SV_SCREENSHOT_SCREENS set it then opens the screens of ScreenShots() one after the other.
 
 #include <QObject>
 #include <QPointer>
@@ -14,6 +15,7 @@
 
 class QWidget;
 class TFMain;
+class TFXFrame;
 
 class TXScreenshotTour : public QObject {
     Q_OBJECT
@@ -31,11 +33,15 @@ public:
     QString Password = QStringLiteral("ADMIN");
 
 private:
-    enum TStage { tsWaitLoginReady, tsWaitConfigOpen, tsWaitLogged, tsDone };
+    enum TStage { tsWaitLoginReady, tsWaitConfigOpen, tsWaitLogged, tsScreens, tsDone };
+    enum TShotPhase { spLoading, spSearching, spSettling };
 
     void Poll();
     bool HandleUpgradeScreen();
     bool HandleMessageBox();
+    void PollScreen();
+    void EndScreen();
+    void Finish();
     void Save(QWidget* w, const char* name);
     void Fail(const QString& why);
     static void Log(const QString& line);
@@ -49,6 +55,11 @@ private:
     bool mUpgradeDone = false;
     QPointer<QWidget> mAnswered; // the message box whose answer is on its way
     int mMessages = 0;
+    size_t mShot = 0;
+    QPointer<TFXFrame> mShotFrame;
+    TShotPhase mShotPhase = spLoading;
+    int mSettlePolls = 0;
+    std::chrono::steady_clock::time_point mShotStart;
     QTimer mTimer;
     std::chrono::steady_clock::time_point mStart;
 };
