@@ -91,8 +91,6 @@ private:
 } // namespace
 
 TFXSel::TFXSel(QWidget* container) : TFXFrameSession(container) {
-    mSelControl = new TXSelControl(this);
-
     auto* layout = new QHBoxLayout(this);
     mButtons = new QVBoxLayout;
     layout->addLayout(mButtons);
@@ -153,6 +151,9 @@ TFXSel::TFXSel(QWidget* container) : TFXFrameSession(container) {
     Session().OnFetch = [this](TXSQLSessionGUI&, const std::string& id, TXSQL& sql, int32_t start,
                                int32_t count,
                                bool& abort) { Guarded([&] { SessionFetch(id, sql, start, count, abort); }); };
+
+    // Connects at once: the buttons must exist.
+    mSelControl = new TXSelControl(this);
 
     MarkSearchStale();
     DenySearch();
@@ -530,6 +531,8 @@ void TFXSel::CallDataSet() {
 
 void TFXSel::ConnectFrameControl() {
     TFXFrameSession::ConnectFrameControl();
+    if (!BSelect)
+        return;
     // Before OpenFrame sets the caller this sees none; CallDataSet shows the button then.
     BSelect->setVisible(Caller() != nullptr && mSelectDenyCount == 0);
 }
