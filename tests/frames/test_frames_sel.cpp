@@ -2,6 +2,7 @@
 // lists (question, refusal, the server's result freed, the caption), the rights, the checks before a
 // registration opens, the list following a registration that closed, and the rows returned to a caller
 // through the call protocol.
+#include "UCadFixture.h"
 #include "dataserver/sessions/USessionFixture.h"
 
 #include "dataserver/UXSQLSession.h"
@@ -48,10 +49,6 @@ namespace {
 std::string Cp(const char* utf8) {
     return Utf8ToCp1252(utf8);
 }
-
-constexpr int kInsert = 1;
-constexpr int kUpdate = 2;
-constexpr int kDelete = 4;
 
 // The parameters of a statement as "name=value" in order, prefixes included.
 std::string ParamsText(const TXSQL& sql) {
@@ -241,14 +238,16 @@ public:
     QTabWidget* Pages;
 };
 
-class SelTest : public SessionsTest {
+// The screens and the main window over a fixture that starts the server (Base).
+template <class Base>
+class SelFixture : public Base {
 protected:
     void SetUp() override {
-        SessionsTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        Base::SetUp();
+        if (this->IsSkipped() || this->HasFatalFailure())
             return;
-        ASSERT_EQ(sess->Exec(Ddl("CREATE TABLE CULTURA (ID INTEGER PRIMARY KEY, NOME VARCHAR(40))",
-                                 "CREATE TABLE CULTURA (ID NUMERIC(9) PRIMARY KEY, NOME VARCHAR(40))")),
+        ASSERT_EQ(this->sess->Exec(Ddl("CREATE TABLE CULTURA (ID INTEGER PRIMARY KEY, NOME VARCHAR(40))",
+                                       "CREATE TABLE CULTURA (ID NUMERIC(9) PRIMARY KEY, NOME VARCHAR(40))")),
                   "");
         UserRights().ClearRights();
         UserRights().AddScreenRights("LTESTE", "PRO;INC;ALT;CON;EXC");
@@ -270,11 +269,11 @@ protected:
         UnregisterFrameClass("TTestSel");
         UnregisterFrameClass("TTestCaller");
         UserRights().ClearRights();
-        SessionsTest::TearDown();
+        Base::TearDown();
     }
 
     virtual TTestSel* MakeSel(QWidget* container) {
-        auto* sel = new TTestSel(container, &conn->dc);
+        auto* sel = new TTestSel(container, &this->conn->dc);
         if (configure)
             configure(*sel);
         return sel;
@@ -282,12 +281,13 @@ protected:
 
     // Rows 1..n named "NOME <i>".
     void Fill(int n) {
-        ASSERT_EQ(sess->Exec("DELETE FROM cultura"), "");
+        ASSERT_EQ(this->sess->Exec("DELETE FROM cultura"), "");
         if (n > 0) {
-            ASSERT_EQ(sess->Exec("INSERT INTO cultura (id, nome) WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
+            ASSERT_EQ(
+                this->sess->Exec("INSERT INTO cultura (id, nome) WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
                                  "SELECT x+1 FROM c WHERE x < " +
                                  std::to_string(n) + ") SELECT x, 'NOME ' || x FROM c"),
-                      "");
+                "");
         }
     }
 
@@ -325,6 +325,8 @@ protected:
     TXDialogServiceScope scope{dialogs};
     std::unique_ptr<TTestMain> main;
 };
+
+using SelTest = SelFixture<SessionsTest>;
 
 // A follower of the selection's session called on each page of "grid", before the screen's own event.
 class TPageWatch {
@@ -418,8 +420,8 @@ TEST_F(SelTest, ALargeListShowsItsProgressAndRefusesRegistrationsUntilItHasArriv
         expected = "Culturas " + std::to_string(sql.Records().LoadedCount * 100 / 30000) + "%";
         caption = FromQString(sel->GetCaption());
         dialogs.Clear();
-        EXPECT_FALSE(sel->CanOpenCad(kInsert));
-        EXPECT_FALSE(sel->CanOpenCad(kUpdate)) << "no row is current yet";
+        EXPECT_FALSE(sel->CanOpenCad(coInsert));
+        EXPECT_FALSE(sel->CanOpenCad(coUpdate)) << "no row is current yet";
         refusals = dialogs.Texts(mtError);
     });
     dialogs.PushAnswer(mbYes);
@@ -434,13 +436,13 @@ TEST_F(SelTest, ALargeListShowsItsProgressAndRefusesRegistrationsUntilItHasArriv
     EXPECT_EQ(sel->SG->ItemIndex(), 0);
     EXPECT_EQ(TabText(sel), "Culturas");
     dialogs.Clear();
-    EXPECT_TRUE(sel->CanOpenCad(kInsert));
-    EXPECT_TRUE(sel->CanOpenCad(kDelete));
+    EXPECT_TRUE(sel->CanOpenCad(coInsert));
+    EXPECT_TRUE(sel->CanOpenCad(coDelete));
 
     // An empty list leaves nothing to change.
     Fill(0);
     Search(sel);
-    EXPECT_FALSE(sel->CanOpenCad(kDelete));
+    EXPECT_FALSE(sel->CanOpenCad(coDelete));
     EXPECT_EQ(dialogs.Texts(mtError), std::vector<std::string>{Cp("Este registro está vazio")});
 }
 
@@ -659,6 +661,152 @@ TEST_F(SelTest, ImprimirPrintsTheListAsShown) {
                 lines.push_back(text);
             }
     EXPECT_EQ(lines, (std::vector<std::string>{"1|NOME 1", "2|NOME 2", "3|NOME 3"}));
+}
+
+// ---- the list after a registration --------------------------------------------------------------------
+
+// The selection lists CADM and opens TTestCad (the registration tests' screen) inside itself.
+class SelCadTest : public SelFixture<CadTest> {
+protected:
+    void SetUp() override {
+        SelFixture<CadTest>::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        configure = [](TTestSel& s) {
+            s.SearchSql = "SELECT id, nome FROM cadm ORDER BY id";
+            s.SelControl()->CadClass = "TTestCad";
+            s.AddSubScrollBox();
+        };
+    }
+    // Opens the registration of op from the list's current row and waits until it can be confirmed
+    // (or, for a cancel, until it is loaded).
+    TTestCad* OpenCad(TTestSel* sel, QPushButton* button) {
+        const int before = static_cast<int>(sel->Children().size());
+        button->click();
+        if (static_cast<int>(sel->Children().size()) != before + 1)
+            return nullptr;
+        auto* cad = dynamic_cast<TTestCad*>(sel->Children().back());
+        EXPECT_TRUE(cad);
+        if (cad) {
+            EXPECT_EQ(cad->Container(), sel->SelControl()->SubScrollBox.data()) << "opened in the panel";
+            EXPECT_TRUE(WaitFor([&] { return cad->BConfirm->isEnabled(); }, 20000));
+        }
+        return cad;
+    }
+    void Confirm(TTestCad* cad) {
+        QPointer<TTestCad> alive(cad);
+        cad->BConfirm->click();
+        ASSERT_TRUE(WaitFor([&] { return !alive || alive->Closing(); }, 20000))
+            << Joined(dialogs.Texts(mtError));
+        Pump(20);
+    }
+    static std::string Joined(const std::vector<std::string>& v) {
+        std::string out;
+        for (const auto& t : v)
+            out += t + "\n";
+        return out;
+    }
+    static std::vector<std::string> Listed(TTestSel* sel) {
+        std::vector<std::string> rows;
+        for (int i = 0; i < sel->SG->RowCount(); ++i)
+            rows.push_back(Row(sel, i));
+        return rows;
+    }
+};
+
+TEST_F(SelCadTest, TheListFollowsEachSavedRegistration) {
+    TTestSel* sel = Open();
+    ASSERT_TRUE(sel);
+    Search(sel);
+    ASSERT_EQ(Listed(sel), (std::vector<std::string>{"1:UM", "2:DOIS"}));
+
+    // An inclusion of the list's own registration: a new last row, selected, with the saved values.
+    TTestCad* cad = OpenCad(sel, sel->BInsert);
+    ASSERT_TRUE(cad);
+    EXPECT_TRUE(sel->SelControl()->SubScrollBox->isVisibleTo(sel));
+    cad->DE->SetValue("NOME", S("TRES"));
+    Confirm(cad);
+    EXPECT_EQ(Listed(sel), (std::vector<std::string>{"1:UM", "2:DOIS", "3:TRES"}));
+    EXPECT_EQ(sel->SG->ItemIndex(), 2);
+    EXPECT_TRUE(sel->SearchStale()) << "the list may no longer match the search";
+    EXPECT_FALSE(sel->SelControl()->SubScrollBox->isVisibleTo(sel)) << "the panel goes with it";
+
+    // A change: the same row shows the new values.
+    sel->SG->SetItemIndex(0);
+    cad = OpenCad(sel, sel->BUpdate);
+    ASSERT_TRUE(cad);
+    EXPECT_EQ(cad->Params().Find("id")->AsString(), "1") << "the key goes as plain text";
+    cad->DE->SetValue("NOME", S("UM MUDADO"));
+    Confirm(cad);
+    EXPECT_EQ(Listed(sel), (std::vector<std::string>{"1:UM MUDADO", "2:DOIS", "3:TRES"}));
+    EXPECT_EQ(sel->SG->ItemIndex(), 0);
+
+    // A cancelled change leaves the list and its position alone.
+    sel->SG->SetItemIndex(1);
+    cad = OpenCad(sel, sel->BUpdate);
+    ASSERT_TRUE(cad);
+    cad->DE->SetValue("NOME", S("NADA"));
+    cad->BCancel->click();
+    Pump(20);
+    EXPECT_EQ(Listed(sel), (std::vector<std::string>{"1:UM MUDADO", "2:DOIS", "3:TRES"}));
+    EXPECT_EQ(sel->SG->ItemIndex(), 1);
+    EXPECT_EQ(sel->SG->SQL()->RecNo(), 1);
+
+    // A deletion of a marked row: the row goes and the marked count follows.
+    sel->SG->SetMultiSelect(true);
+    sel->SG->ToggleMark(1);
+    sel->SG->ToggleMark(2);
+    ASSERT_EQ(sel->SG->MarkedCount(), 2);
+    sel->SG->SetItemIndex(1);
+    cad = OpenCad(sel, sel->BDelete);
+    ASSERT_TRUE(cad);
+    Confirm(cad);
+    EXPECT_EQ(Listed(sel), (std::vector<std::string>{"1:UM MUDADO", "3:TRES"}));
+    EXPECT_EQ(sel->SG->MarkedCount(), 1);
+    EXPECT_EQ(Rows("SELECT COUNT(*) AS N FROM CADM WHERE ID=2"), "0");
+    EXPECT_TRUE(dialogs.Texts(mtError).empty()) << Joined(dialogs.Texts(mtError));
+}
+
+TEST_F(SelCadTest, OneRegistrationAtATimeOpensInThePanel) {
+    TTestSel* sel = Open();
+    ASSERT_TRUE(sel);
+    Search(sel);
+    TTestCad* cad = OpenCad(sel, sel->BUpdate);
+    ASSERT_TRUE(cad);
+    sel->BConsult->click();
+    EXPECT_EQ(sel->Children().size(), 1u) << "the open one is brought into view instead";
+    cad->BCancel->click();
+}
+
+TEST_F(SelCadTest, ARegistrationThatClosesWhileTheListLoadsLeavesTheListIntact) {
+    ASSERT_EQ(
+        sess->Exec("INSERT INTO cadm (id, nome) WITH RECURSIVE c(x) AS (SELECT 3 UNION ALL SELECT x+1 FROM "
+                   "c WHERE x < 20000) SELECT x, 'N' || x FROM c"),
+        "");
+    TTestSel* sel = Open();
+    ASSERT_TRUE(sel);
+    int pages = 0;
+    TPageWatch watch(*sel, [&](TXSQL& sql) {
+        if (++pages != 1)
+            return;
+        ASSERT_FALSE(sql.Records().Complete);
+        // What the list does when a deletion of row 0 (id 1) and an inclusion were saved now.
+        TXDataList key;
+        key.ValueOf("id").SetString("1");
+        sel->RefreshAfterCad(coDelete, true, key, nullptr);
+        TXDataList none;
+        sel->RefreshAfterCad(coInsert, true, none, nullptr);
+    });
+    dialogs.PushAnswer(mbYes);
+    Search(sel);
+    watch.Remove();
+    EXPECT_GT(pages, 1);
+    EXPECT_TRUE(sel->BSearch->isEnabled()) << "the select completed";
+    ASSERT_EQ(sel->SG->RowCount(), 20000);
+    EXPECT_EQ(Row(sel, 0), "1:UM");
+    EXPECT_EQ(Row(sel, 19999), "20.000:N20000");
+    EXPECT_TRUE(sel->SearchStale());
+    EXPECT_TRUE(dialogs.Texts(mtError).empty()) << Joined(dialogs.Texts(mtError));
 }
 
 } // namespace
