@@ -276,12 +276,18 @@ void TFXSel::BSearchClick() {
 }
 
 void TFXSel::RunSearch() {
+    // A search replaced while it runs never ends by itself: its level of DenySearch ends here.
+    if (mSearchRunning) {
+        mSearchRunning = false;
+        AllowSearch();
+    }
     DenySearch();
     ResetSearchButtonStyle();
     SG->Bind(nullptr);
     Session().FreeSQL(kGridId);
     try {
         Session().Select(kGridId);
+        mSearchRunning = true;
     } catch (...) {
         AllowSearch();
         throw;
@@ -327,6 +333,7 @@ void TFXSel::SessionFetchStruct(const std::string& id, TXSQL& sql, int count, bo
     if (abort) {
         // The server holds the whole result until the statement is freed.
         Session().FreeSQL(kGridId);
+        mSearchRunning = false;
         AllowSearch();
         UpdateCaption();
         return;
@@ -356,6 +363,7 @@ void TFXSel::SessionSelect(const std::string& id, TXSQL& sql) {
         return;
     if (SG->SQL() == &sql)
         SG->Reselect();
+    mSearchRunning = false;
     AllowSearch();
     UpdateCaption();
 }
@@ -367,6 +375,7 @@ void TFXSel::SessionSQLError(const std::string& id, const std::string& error) {
     // The session frees the statement after this event.
     SG->Bind(nullptr);
     ShowError("Erro:\r\n" + error);
+    mSearchRunning = false;
     AllowSearch();
     UpdateCaption();
 }

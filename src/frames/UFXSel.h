@@ -143,5 +143,6 @@ private:
     QDateTime mLastProgress;
     bool mSearchStale = false;
     bool mReady = false;
+    bool mSearchRunning = false;                        // the "grid" select was sent and has not ended
     std::map<const TFXFrame*, std::string> mCadClasses; // registrations opened here, by class
 };

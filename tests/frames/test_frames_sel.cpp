@@ -481,6 +481,19 @@ TEST_F(SelTest, ASearchErrorShowsTheServersTextAndTheSearchGoesOn) {
     raises([&] { sel->AllowSelect(); }, "AllowSelect out of DenySelect");
 }
 
+TEST_F(SelTest, ASearchReplacedWhileItRunsEndsOnce) {
+    Fill(3);
+    TTestSel* sel = Open();
+    ASSERT_TRUE(sel);
+    for (int i = 0; i < 2; ++i) {
+        sel->Session().SQL().SQLText = sel->SearchSql;
+        sel->RunSearch();
+    }
+    ASSERT_TRUE(WaitFor([&] { return sel->SearchDenyCount() == 0; }, 20000)) << "the search is usable again";
+    EXPECT_EQ(sel->SG->RowCount(), 3);
+    EXPECT_TRUE(sel->BSearch->isEnabled());
+}
+
 TEST_F(SelTest, ButtonsFollowTheRights) {
     struct Case {
         const char* grants;
