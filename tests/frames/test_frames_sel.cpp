@@ -25,6 +25,7 @@
 #include "shell/UXUserRights.h"
 #include "sql/UXSQL.h"
 #include "support/UTestMain.h"
+#include "support/UTestMainWindow.h"
 #include "support/UWaitFor.h"
 
 #include <QApplication>
@@ -222,20 +223,6 @@ public:
     std::vector<std::string> Returned;
     int Returns = 0;
     int ClosedWith = -1;
-};
-
-class TTestMain : public TFXMain {
-public:
-    TTestMain() {
-        DestroyWaitMs = 0;
-        Pages = new QTabWidget(this);
-        setCentralWidget(Pages);
-        resize(900, 650);
-    }
-    QTabWidget* GetPageControl() const override { return Pages; }
-    void Terminate() override {}
-    void Logout() override {}
-    QTabWidget* Pages;
 };
 
 // The screens and the main window over a fixture that starts the server (Base).
