@@ -768,13 +768,22 @@ TEST_F(SelCadTest, TheListFollowsEachSavedRegistration) {
 }
 
 TEST_F(SelCadTest, OneRegistrationAtATimeOpensInThePanel) {
-    TTestSel* sel = Open();
+    auto* caller =
+        static_cast<TTestCaller*>(main->OpenFrame("TTestCaller", nullptr, nullptr, nullptr, omTab));
+    ASSERT_TRUE(caller);
+    TTestSel* sel = Open(caller);
     ASSERT_TRUE(sel);
     Search(sel);
     TTestCad* cad = OpenCad(sel, sel->BUpdate);
     ASSERT_TRUE(cad);
     sel->BConsult->click();
     EXPECT_EQ(sel->Children().size(), 1u) << "the open one is brought into view instead";
+    // Esc in the registration is not the lookup's Esc.
+    dialogs.Clear();
+    QTest::keyClick(cad->ENome, Qt::Key_Escape);
+    EXPECT_TRUE(dialogs.Calls.empty()) << "nothing asked about closing";
+    EXPECT_FALSE(sel->Closing());
+    EXPECT_EQ(caller->Returns, 0);
     cad->BCancel->click();
 }
 
