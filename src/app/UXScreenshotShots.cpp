@@ -1,14 +1,24 @@
 #include "app/UXScreenshotShots.h"
 
-// scripts/screenshots fills the database with a few rows of each table before this tour (record 1
-// of each exists). A selection screen is shot after "Procurar" has filled its list.
+// scripts/screenshots fills the database from scripts/screenshots.sql before this tour (record 1 of
+// each table exists).
 const std::vector<TXScreenShot>& ScreenShots() {
     static const std::vector<TXScreenShot> shots = {
-        {"cultura-sel.png", "TFCulturaSel", kSelection, nullptr},
+        {"defaults.png", "TFDefaultsSelect", kOpen, nullptr},
+        {"cultura-sel.png", "TFCulturaSel", kOpen, nullptr},
         {"cultura-insert.png", "TFCulturaCad", 1, nullptr},
-        {"cultura-update.png", "TFCulturaCad", 2, "1"},
-        {"cultura-consult.png", "TFCulturaCad", 3, "1"},
-        {"cultura-delete.png", "TFCulturaCad", 4, "1"},
+        {"cultura-update.png", "TFCulturaCad", 2, "id=1"},
+        {"cultura-consult.png", "TFCulturaCad", 3, "id=1"},
+        {"cultura-delete.png", "TFCulturaCad", 4, "id=1"},
+        {"municipio-sel.png", "TFMunicipioSel", kOpen, nullptr},
+        {"municipio-update.png", "TFMunicipioCad", 2, "id=1"},
+        {"localplantio-sel.png", "TFLocalPlantioSel", kOpen, nullptr},
+        {"grupo-sel.png", "TFGrUsuarioSel", kOpen, nullptr},
+        {"grupo-rights.png", "TFGrUsuarioCad", 2, "id=1"},
+        {"modgabarito-sel.png", "TFModGabaritoSel", kOpen, nullptr},
+        {"modgabarito-update.png", "TFModGabaritoCad", 2, "id=1;id_cultura=1"},
+        {"genotipagem-insert.png", "TFGenotipagemCad", 1, "id_cultura=1;id_safra=1;id_convenio=1"},
+        {"genotipagem-sel.png", "TFGenotipagemSel", kOpen, nullptr},
     };
     return shots;
 }

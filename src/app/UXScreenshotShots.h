@@ -7,10 +7,11 @@
 struct TXScreenShot {
     const char* Picture;    // file name in the picture folder
     const char* FrameClass; // class name as registered
-    int Op;                 // kSelection, or the registration's operation (1 insert ... 4 delete)
-    const char* Id;         // the record a registration opens on (its parameter "id"); may be null
+    int Op;                 // kOpen, or the registration's operation (1 insert ... 4 delete)
+    const char* Params;     // "name=value;..." set on the screen as its caller would; may be null
 };
 
-constexpr int kSelection = -1;
+// Opened as the menu opens it; a screen with "Procurar" runs its search first.
+constexpr int kOpen = -1;
 
 const std::vector<TXScreenShot>& ScreenShots();

@@ -240,15 +240,15 @@ void TXScreenshotTour::PollScreen() {
             return;
         }
         const TXScreenShot& shot = shots[mShot];
-        TFXFrame* frame = shot.Op == kSelection ? ::OpenFrame(std::string(shot.FrameClass))
-                                                : OpenCadFrame(shot.FrameClass, shot.Op);
+        TFXFrame* frame = shot.Op == kOpen ? ::OpenFrame(std::string(shot.FrameClass))
+                                           : OpenCadFrame(shot.FrameClass, shot.Op);
         if (!frame) {
             Log(QStringLiteral("%1 did not open").arg(QLatin1String(shot.FrameClass)));
             ++mShot;
             return;
         }
-        if (shot.Id)
-            frame->Params().ValueOf("id").SetString(shot.Id);
+        for (const auto& [name, value] : ParseResultMap(shot.Params ? shot.Params : ""))
+            frame->Params().ValueOf(name).SetString(value);
         mShotFrame = frame;
         mShotPhase = spLoading;
         mShotStart = std::chrono::steady_clock::now();
@@ -266,7 +266,7 @@ void TXScreenshotTour::PollScreen() {
         if (!idle)
             return;
         QAbstractButton* search = ButtonCaptioned(frame, QStringLiteral("Procurar"));
-        if (shots[mShot].Op == kSelection && search && search->isEnabled()) {
+        if (shots[mShot].Op == kOpen && search && search->isEnabled()) {
             search->click();
             mShotPhase = spSearching;
             return;
