@@ -3,54 +3,28 @@
 #include "dataserver/UXSQLSessionGUI.h"
 #include "foundation/UCp1252.h"
 #include "foundation/UXDialogs.h"
-#include "foundation/UXText.h"
 #include "frames/UXCheckBox.h"
 #include "frames/UXDataEntry.h"
 #include "frames/UXDataSource.h"
-#include "screens/registry/UFCulturaPanel.h"
 #include "screens/registry/UXRegistryPairs.h"
 #include "screens/registry/UXSeasonCode.h"
 #include "sql/UXSQL.h"
 
-#include <QFormLayout>
-
 TFSafraCad::TFSafraCad(QWidget* container) : TFRegistryCad(container, RegistryPair("TFSafraCad")) {
-    auto* place = new QWidget;
-    Form()->insertRow(0, place);
-    mPanel = new TFCulturaPanel(place);
     mAberta = new TXCheckBox;
     mAberta->setText(QStringLiteral("Aberta"));
     // Shown, never entered: no screen closes a season.
     mAberta->setFocusPolicy(Qt::NoFocus);
     mAberta->setAttribute(Qt::WA_TransparentForMouseEvents);
     AddControl(QString(), mAberta, "aberta");
-    std::vector<std::string> lines = DE->EditList();
-    lines.push_back("/id_cultura");
-    DE->SetEditList(std::move(lines));
     DE->OnEditEnter = [this](TXDataEntry&, QWidget* control, bool& canFocus) {
         if (control == mAberta)
             canFocus = false;
     };
 }
 
-int TFSafraCad::CropParam() {
-    const TXDataListValue* crop = Params().Find("id_cultura");
-    const std::string text = crop ? Trim(crop->AsString()) : std::string();
-    return IsInteger(text) ? std::stoi(text) : -1;
-}
-
-void TFSafraCad::LoadRecords() {
-    if (CadOp() == coInsert) {
-        DE->InsertRecord(-1, rsInserted);
-        const int last = DE->RecordCount() - 1;
-        DE->SetValueAt(last, "aberta", TXVariant::FromString("S"));
-        DE->SetValueAt(last, "id_cultura", TXVariant::FromInt(CropParam()));
-        RequestSequence(*DE, "id", "id", "safra");
-    } else {
-        SelectById(*DE, "select safra.id, safra.id_cultura, safra.codigo, safra.aberta from safra "
-                        "where safra.id=:id");
-    }
-    mPanel->ShowCrop(CropParam());
+void TFSafraCad::NewRecord(int index) {
+    DE->SetValueAt(index, "aberta", TXVariant::FromString("S"));
 }
 
 bool TFSafraCad::CheckField(const std::string& field, QWidget* control) {

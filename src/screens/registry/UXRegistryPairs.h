@@ -7,12 +7,26 @@
 #include <string_view>
 #include <vector>
 
-// One data control of a registration: the key label (MaxLength 0) or an upper-case text edit.
+// One data control of a registration: the key label (MaxLength 0), an upper-case text edit, a whole
+// number edit (MaxLength kNumberEdit) or a lookup edit (CallClass set; it holds at most 9 characters).
 struct TXRegistryEdit {
+    static constexpr int kNumberEdit = -1;
     const char* Field;
     const char* Label;
     int MaxLength;
     const char* Required = nullptr; // the caption of "Informe o valor para o campo ..."; none: optional
+    // The lookup: the selection screen opened (single, automatic insertion), its call id, the fields it
+    // brings back, and the field shown in a label beside the edit.
+    const char* CallClass = nullptr;
+    const char* CallId = nullptr;
+    const char* CallResult = nullptr;
+    const char* NameField = nullptr;
+    // After the required check: the record named by "field=column" must exist in MustTable (its
+    // columns copied by MustResult); the failure reads MustCaption + " não existe".
+    const char* MustKey = nullptr;
+    const char* MustTable = nullptr;
+    const char* MustResult = "";
+    const char* MustCaption = nullptr;
 };
 
 struct TXRegistryPair {
@@ -35,6 +49,11 @@ struct TXRegistryPair {
     const char* Script = nullptr; // the data-source script of the main record set
     std::vector<TXRegistryEdit> Edits = {};
     const char* First = nullptr; // the field of the first control
+    // The record belongs to a crop: the registration shows the crop panel and a new record takes the
+    // parameter "id_cultura"; the list carries a crop chooser.
+    bool CropBound = false;
+    const char* Load = nullptr;      // the select of the record when not "SELECT * FROM table WHERE id=:id"
+    const char* Condition = nullptr; // a built search's own condition (parameter "cultura": the crop)
 };
 
 // Every pair told here.
