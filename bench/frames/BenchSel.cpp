@@ -20,6 +20,8 @@
 #include "support/UDataServerProcess.h"
 #include "support/UWaitFor.h"
 
+#include "../UBenchLogin.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPushButton>
@@ -79,7 +81,7 @@ struct TBench {
         setenv("SV_DATASERVER_BIN", SV_DATASERVER_BIN_DEFAULT, 0);
         mPrevious = SetDialogService(&dialogs);
         server = std::make_unique<DataServerProcess>();
-        Connect();
+        BenchLogin(pack, client, server->Port(), kCfg);
         bare = std::make_unique<TXSQLSessionGUI>();
         bare->DC = &client;
         bare->CFG = kCfg;
@@ -113,33 +115,6 @@ struct TBench {
         SetDialogService(mPrevious);
     }
     TXDialogService* mPrevious = nullptr;
-
-    void Connect() {
-        pack.IP = "127.0.0.1";
-        pack.Port = server->Port();
-        client.SetTCPClientPack(&pack);
-        bool id = false;
-        pack.OnIDReceived = [&] { id = true; };
-        pack.Activate(-1);
-        if (!WaitFor([&] { return id; }))
-            throw std::runtime_error("no connection id");
-        pack.OnIDReceived = nullptr;
-        // A configuration still opening answers CFGOPENING: log in again until it is open.
-        for (int round = 0; round < 100; ++round) {
-            bool ok = false;
-            bool opening = false;
-            client.OnAuthCheck = [&](const std::string&, bool success, int32_t) { ok = success; };
-            client.OnErrorMessage = [&](const std::string& code, TXData&) { opening = code == "CFGOPENING"; };
-            client.Logout();
-            client.CheckCFG("", kCfg);
-            WaitFor([&] { return ok || opening; });
-            if (ok)
-                break;
-            QThread::msleep(50);
-        }
-        client.OnAuthCheck = nullptr;
-        client.OnErrorMessage = nullptr;
-    }
 
     void Run(const std::string& sql) {
         bool done = false;

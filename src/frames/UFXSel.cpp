@@ -19,6 +19,7 @@
 #include "shell/UXUserRights.h"
 #include "sql/UXSQL.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -214,6 +215,7 @@ bool TFXSel::HasScreenRight(const char* code) const {
 }
 
 void TFXSel::ApplyRights() {
+    mRightsApplied = true;
     const bool hasCad = !GetCadClass().empty();
     const auto right = [&](const char* code) { return HasScreenRight(code); };
     BInsert->setVisible(hasCad && right("INC"));
@@ -226,7 +228,9 @@ void TFXSel::ApplyRights() {
 
 void TFXSel::showEvent(QShowEvent* event) {
     TFXFrameSession::showEvent(event);
-    ApplyRights();
+    // Once: a screen may change the buttons itself afterwards.
+    if (!mRightsApplied)
+        ApplyRights();
 }
 
 // ---- counters --------------------------------------------------------------------------------------------
@@ -589,7 +593,10 @@ void TFXSel::SelectRows() {
 }
 
 void TFXSel::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && Caller()) {
+    // Not from a registration open inside the list's panel.
+    const QWidget* focus = QApplication::focusWidget();
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && Caller() &&
+        (!focus || ParentFrame(focus) == this)) {
         Guarded([this] { Close(0, false); });
         event->accept();
         return;

@@ -143,6 +143,7 @@ private:
     QDateTime mLastProgress;
     bool mSearchStale = false;
     bool mReady = false;
+    bool mRightsApplied = false;
     bool mSearchRunning = false;                        // the "grid" select was sent and has not ended
     std::map<const TFXFrame*, std::string> mCadClasses; // registrations opened here, by class
 };

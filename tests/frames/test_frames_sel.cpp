@@ -25,6 +25,7 @@
 #include "shell/UXUserRights.h"
 #include "sql/UXSQL.h"
 #include "support/UTestMain.h"
+#include "support/UTestMainWindow.h"
 #include "support/UWaitFor.h"
 
 #include <QApplication>
@@ -222,20 +223,6 @@ public:
     std::vector<std::string> Returned;
     int Returns = 0;
     int ClosedWith = -1;
-};
-
-class TTestMain : public TFXMain {
-public:
-    TTestMain() {
-        DestroyWaitMs = 0;
-        Pages = new QTabWidget(this);
-        setCentralWidget(Pages);
-        resize(900, 650);
-    }
-    QTabWidget* GetPageControl() const override { return Pages; }
-    void Terminate() override {}
-    void Logout() override {}
-    QTabWidget* Pages;
 };
 
 // The screens and the main window over a fixture that starts the server (Base).
@@ -781,13 +768,22 @@ TEST_F(SelCadTest, TheListFollowsEachSavedRegistration) {
 }
 
 TEST_F(SelCadTest, OneRegistrationAtATimeOpensInThePanel) {
-    TTestSel* sel = Open();
+    auto* caller =
+        static_cast<TTestCaller*>(main->OpenFrame("TTestCaller", nullptr, nullptr, nullptr, omTab));
+    ASSERT_TRUE(caller);
+    TTestSel* sel = Open(caller);
     ASSERT_TRUE(sel);
     Search(sel);
     TTestCad* cad = OpenCad(sel, sel->BUpdate);
     ASSERT_TRUE(cad);
     sel->BConsult->click();
     EXPECT_EQ(sel->Children().size(), 1u) << "the open one is brought into view instead";
+    // Esc in the registration is not the lookup's Esc.
+    dialogs.Clear();
+    QTest::keyClick(cad->ENome, Qt::Key_Escape);
+    EXPECT_TRUE(dialogs.Calls.empty()) << "nothing asked about closing";
+    EXPECT_FALSE(sel->Closing());
+    EXPECT_EQ(caller->Returns, 0);
     cad->BCancel->click();
 }
 
