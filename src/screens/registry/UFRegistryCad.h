@@ -1,0 +1,39 @@
+#pragma once
+// A registration screen built from its registry pair: caption, size, the main record set, the key
+// label and upper-case edits with their lengths, the required checks, and the usual load (a new record
+// keyed from the table's sequence, or the record of the parameter "id").
+
+#include "frames/UFXCad.h"
+
+#include <map>
+#include <string>
+
+class QLineEdit;
+struct TXRegistryPair;
+
+class TFRegistryCad : public TFXCad {
+    Q_OBJECT
+public:
+    TFRegistryCad(QWidget* container, const TXRegistryPair& pair);
+
+    const TXRegistryPair& Pair() const { return mPair; }
+    // The control of a field of the pair (nullptr for another field).
+    QWidget* Control(const std::string& field) const;
+    QLineEdit* Edit(const std::string& field) const;
+
+protected:
+    // The exit check of a control; the default runs the pair's required check. Screens add theirs.
+    virtual bool CheckField(const std::string& field, QWidget* control);
+    // Runs the select prepared in Session().SQL() under id, waits for it without limit and releases it:
+    // the number of rows (the first row's first column in firstValue), or -1 when the field is invalid
+    // because the wait failed (its message shown) or a check under the same id still waits (then
+    // "Aguarde, consulta em andamento" is queued on control and nothing is sent).
+    int CheckQuery(QWidget* control, const std::string& id, std::string* firstValue = nullptr);
+
+private:
+    const TXRegistryPair& mPair;
+    std::map<std::string, QWidget*> mControls;
+};
+
+// An edit that turns typed letters into upper case, holding at most maxLength characters.
+QLineEdit* NewUpperEdit(int maxLength, QWidget* parent = nullptr);
