@@ -11,12 +11,14 @@
 #include "foundation/UCp1252.h"
 #include "foundation/UXDialogs.h"
 #include "foundation/UXMainExec.h"
+#include "frames/UFXCad.h"
 #include "screens/registry/UXRegistryUser.h"
 #include "shell/UAppUser.h"
 #include "shell/UFXFrame.h"
 #include "sql/UXSQL.h"
 #include "support/UWaitFor.h"
 
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -127,6 +129,34 @@ protected:
     template <class T>
     T* Open() {
         return Open<T>([](T&) {});
+    }
+
+    // Opens registration T with op and the parameters (as a selection screen gives them, as text); waits
+    // until its first load ended or it closed.
+    template <class T>
+    T* OpenCad(TCadOp op, std::vector<std::pair<std::string, std::string>> params = {}) {
+        T* frame = new T(Place());
+        frames.emplace_back(frame);
+        frame->SetCadOp(op);
+        for (const auto& [name, value] : params)
+            frame->Params().ValueOf(name).SetString(value);
+        QPointer<T> alive(frame);
+        WaitFor(
+            [&] { return !alive || alive->Closing() || (alive->WaitCount() == 0 && !alive->InitialLoad()); },
+            20000);
+        return alive;
+    }
+    // Clicks "Confirma" once it is usable and waits for the save to end: true when the screen closed.
+    bool ConfirmCad(TFXCad* frame) {
+        QPointer<TFXCad> alive(frame);
+        if (!WaitFor([&] { return alive && alive->BConfirm->isEnabled(); }, 20000))
+            return false;
+        alive->BConfirm->click();
+        WaitFor(
+            [&] { return !alive || alive->Closing() || (alive->WaitCount() == 0 && !alive->SaveInFlight()); },
+            20000);
+        Pump(20);
+        return !alive || alive->Closing();
     }
 
     void Exec(const std::string& sql) { ASSERT_EQ(sess->Exec(sql), "") << sql; }

@@ -99,6 +99,24 @@ std::vector<TXRegistryPair> Build() {
          .Script = "ID uf TABLE UF (ID sftInteger /key, NOME sftString, CODIGO sftString);",
          .Edits = {{"id", "ID", 0}, {"codigo", "UF", 2, "código"}, {"nome", "Nome", 20, "nome"}},
          .First = "codigo"},
+        // Seasons belong to a crop: the list carries a crop chooser and the open/closed choice, the
+        // registration the crop panel, the open flag and the code rule.
+        {.SelClass = "TFSafraSel",
+         .SelCaption = "Safra",
+         .RightsOption = "LSAFRA",
+         .Columns = {"id;ID;40;R;N", "codigo;Nome;70;L;S", "aberta;Aberta;40;C;S"},
+         .Search = "id,codigo,aberta",
+         .From = "safra",
+         .OpensFilled = false,
+         .CadClass = "TFSafraCad",
+         .CadCaption = "Cadastro de Safra",
+         .Width = 200,
+         .Height = 159,
+         .Table = "safra",
+         .Script = "ID safra TABLE SAFRA (ID sftInteger /key, ABERTA sftString, ID_CULTURA sftInteger, "
+                   "CODIGO sftString);",
+         .Edits = {{"id", "Id", 0}, {"codigo", "Código", 8, "Código"}},
+         .First = "codigo"},
     };
 }
 
