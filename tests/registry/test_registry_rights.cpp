@@ -2,10 +2,12 @@
 // the option tree cannot show) against the real schema on both engines, and the right types.
 
 #include "foundation/UCp1252.h"
-#include "registry/URightsSchema.h"
+#include "registry/URegistryFixture.h"
 #include "screens/registry/UXDireitoTipo.h"
 #include "screens/registry/UXGroupRights.h"
 #include "support/UTestMain.h"
+
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -91,22 +93,26 @@ TEST(RightTypes, LettersCaptionsAndTheCodeATypeFills) {
 }
 
 // The editor's statements on the program's schema: load, rewrite in one transaction, load again.
-class GroupRightsStore : public RightsSchemaTest {
+class GroupRightsStore : public RegistryTest {
 protected:
     void SetUp() override {
-        RightsSchemaTest::SetUp();
+        RegistryTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        Exec("delete from grusuariodireito");
+        Exec("delete from grusuario");
         Exec("INSERT INTO grusuario (id, nome) VALUES (7, 'LAB')");
         for (auto [opcao, direitos] : {std::pair{"*", "INC;ALT"},
                                        {"LCULTURA", "MEN;PRO"},
                                        {"CAD_USUARIO", "ADM"},
                                        {"LOLDSCREEN", "CON"}})
-            Exec("INSERT INTO grusuariodireito (id_grusuario, opcao, direitos) VALUES (7, :o, :d)",
-                 [&](TXSQL& q) {
-                     q.ParamString("o", opcao);
-                     q.ParamBlob("d", TXVariant::FromString(direitos));
-                 });
+            ASSERT_EQ(
+                sess->Exec("INSERT INTO grusuariodireito (id_grusuario, opcao, direitos) VALUES (7, :o, :d)",
+                           [&](TXSQL& q) {
+                               q.ParamString("o", opcao);
+                               q.ParamBlob("d", TXVariant::FromString(direitos));
+                           }),
+                "");
     }
     // Runs one of the editor's selects and gives its rows.
     std::vector<std::pair<std::string, std::string>> Load(void (*send)(TXSQLSessionGUI&, int64_t),
@@ -142,13 +148,13 @@ protected:
     }
     // Sorted here: the engines' collations order "*" differently.
     std::string Stored() {
-        const std::string all = Rows("SELECT opcao, direitos FROM grusuariodireito WHERE id_grusuario=7");
         std::vector<std::string> rows;
-        for (size_t at = 0; at <= all.size();) {
-            const size_t bar = std::min(all.find('|', at), all.size());
-            rows.push_back(all.substr(at, bar - at));
-            at = bar + 1;
-        }
+        TXSQL* q = sess->Query("SELECT opcao, direitos FROM grusuariodireito WHERE id_grusuario=7");
+        if (!q)
+            return "ERR:" + sess->error;
+        for (q->First(); !q->Eof(); q->Next())
+            rows.push_back(q->FieldValue("OPCAO").AsString() + "," + q->FieldValue("DIREITOS").AsString());
+        sess->gui.FreeSQL(sess->lastId);
         std::sort(rows.begin(), rows.end());
         std::string out;
         for (const auto& r : rows)
@@ -189,5 +195,5 @@ TEST_F(GroupRightsStore, SavingKeepsTheRowsTheTreeCannotShow) {
 } // namespace
 
 int main(int argc, char** argv) {
-    return RunQtTests(argc, argv);
+    return RunQtTests<QApplication>(argc, argv);
 }

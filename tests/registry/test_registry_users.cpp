@@ -3,12 +3,14 @@
 // a change of his own account.
 
 #include "foundation/UXCipher.h"
-#include "registry/URightsSchema.h"
+#include "registry/URegistryFixture.h"
 #include "screens/registry/UXPessoaKinds.h"
 #include "screens/registry/UXUserAccountRules.h"
 #include "screens/registry/UXUserPassword.h"
 #include "shell/UAppUser.h"
 #include "support/UTestMain.h"
+
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -152,7 +154,7 @@ TEST(UserAccount, TheRunningUserFollowsHisOwnAccountOnly) {
 }
 
 // The stored forms go into the real column: PostgreSQL refuses anything longer than 34.
-class PasswordColumn : public RightsSchemaTest {};
+class PasswordColumn : public RegistryTest {};
 
 TEST_F(PasswordColumn, EveryAcceptedPasswordIsStored) {
     Exec("INSERT INTO pessoa (id, nome, usuario) VALUES (1, 'ANA', 'S')");
@@ -169,8 +171,10 @@ TEST_F(PasswordColumn, EveryAcceptedPasswordIsStored) {
             if (!form)
                 continue;
             ++stored;
-            Exec("UPDATE usuario SET senha=:s WHERE id=1", [&](TXSQL& q) { q.ParamString("s", *form); });
-            EXPECT_EQ(TXUserPassword::Shown(Rows("SELECT senha FROM usuario WHERE id=1")), typed);
+            ASSERT_EQ(sess->Exec("UPDATE usuario SET senha=:s WHERE id=1",
+                                 [&](TXSQL& q) { q.ParamString("s", *form); }),
+                      "");
+            EXPECT_EQ(TXUserPassword::Shown(Column("SELECT senha FROM usuario WHERE id=1")), typed);
         }
     EXPECT_GT(stored, 20);
 }
@@ -178,5 +182,5 @@ TEST_F(PasswordColumn, EveryAcceptedPasswordIsStored) {
 } // namespace
 
 int main(int argc, char** argv) {
-    return RunQtTests(argc, argv);
+    return RunQtTests<QApplication>(argc, argv);
 }

@@ -4,6 +4,7 @@
 #include "foundation/UCp1252.h"
 #include "foundation/UXDialogs.h"
 #include "foundation/UXQtText.h"
+#include "frames/UXCheckBox.h"
 #include "frames/UXDataEntry.h"
 #include "frames/UXDataSource.h"
 #include "frames/UXGridDE.h"
@@ -43,8 +44,8 @@ void Guarded(F&& f) {
     }
 }
 
-bool Has(const TXDataEntry& entry, const std::string& field, const TXVariant& v, const std::string& field2 = {},
-         const TXVariant& v2 = {}) {
+bool Has(const TXDataEntry& entry, const std::string& field, const TXVariant& v,
+         const std::string& field2 = {}, const TXVariant& v2 = {}) {
     TXDataSource* ds = entry.DataSource();
     for (int i = 0; i < ds->RecordCount(entry.Id()); ++i)
         if (ds->FieldValueAt(entry.Id(), i, field).AsString() == v.AsString() &&
@@ -65,16 +66,19 @@ TFUsuarioCad::TFUsuarioCad(QWidget* container) : TFXCad(container) {
         "ID usuariocultura TABLE USUARIOCULTURA = pessoa (ID_USUARIO = ID sftInteger /key, ID_CULTURA "
         "sftInteger /key, NOME_CULTURA sftString /nosave);",
         "ID convenioculturausuario TABLE CONVENIOCULTURAUSUARIO = usuariocultura (ID_PESSOA = ID_USUARIO "
-        "sftInteger /key, ID_CULTURA = ID_CULTURA sftInteger /key, ID_CONVENIO sftInteger /key, NOME_CONVENIO "
+        "sftInteger /key, ID_CULTURA = ID_CULTURA sftInteger /key, ID_CONVENIO sftInteger /key, "
+        "NOME_CONVENIO "
         "sftString /nosave);"};
     DE->SetId("pessoa");
     EId = new QLabel;
     AddControl(Q("Código"), EId, "id");
     ENome = new QLabel;
     AddControl(Q("Nome"), ENome, "nome");
-    EUsuario = new QCheckBox(Q("Ativo"));
+    EUsuario = new TXCheckBox;
+    EUsuario->setText(Q("Ativo"));
     AddControl(QString(), EUsuario, "usuario");
-    EUsuarioGenot = new QCheckBox(Q("Ativo"));
+    EUsuarioGenot = new TXCheckBox;
+    EUsuarioGenot->setText(Q("Ativo"));
     AddControl(QString(), EUsuarioGenot, "usuario_genot");
 
     DEUsuario = NewDataEntry("DEUsuario", "usuario", DE);
@@ -176,7 +180,8 @@ TXUserAccountGate TFUsuarioCad::Gate() const {
     if (!mGateReady)
         return {};
     const std::string flag = DE->GetValue(ProgramUser() ? "usuario" : "usuario_genot").AsString();
-    return TXUserAccountRules::Gate(TXUserAccountRules::OperatorIsAdministrator(), ProgramUser(), flag == "S");
+    return TXUserAccountRules::Gate(TXUserAccountRules::OperatorIsAdministrator(), ProgramUser(),
+                                    flag == "S");
 }
 
 void TFUsuarioCad::ApplyGate() {
@@ -206,10 +211,12 @@ void TFUsuarioCad::LoadRecords() {
         return;
     }
     SelectById(*DEUsuario, std::string(TXUserAccountRules::kSelectUsuario));
-    SelectById(*DEGrupos, "select usuariogrusuario.*,grusuario.nome nome_grusuario from usuariogrusuario,grusuario "
-                          "where usuariogrusuario.id_usuario=:id and grusuario.id=usuariogrusuario.id_grusuario");
-    SelectById(*DECultura, "select usuariocultura.*,cultura.nome nome_cultura from usuariocultura,cultura where "
-                           "usuariocultura.id_usuario=:id and cultura.id=usuariocultura.id_cultura");
+    SelectById(*DEGrupos,
+               "select usuariogrusuario.*,grusuario.nome nome_grusuario from usuariogrusuario,grusuario "
+               "where usuariogrusuario.id_usuario=:id and grusuario.id=usuariogrusuario.id_grusuario");
+    SelectById(*DECultura,
+               "select usuariocultura.*,cultura.nome nome_cultura from usuariocultura,cultura where "
+               "usuariocultura.id_usuario=:id and cultura.id=usuariocultura.id_cultura");
     TXSQL& q = Session().SQL();
     q.SQLText = "select ccu.id_convenio, ccu.id_cultura, ccu.id_pessoa, convenio.nome nome_convenio from "
                 "convenioculturausuario ccu, convenio where ccu.id_pessoa=:id_pessoa and "
@@ -234,7 +241,8 @@ void TFUsuarioCad::SessionSelect(const std::string& id, TXSQL& sql) {
 
 bool TFUsuarioCad::CheckCode() {
     const std::string code = DEUsuario->GetValue("codigo").AsString();
-    if (!CheckValue(ECodigo, TXUserAccountRules::IsUserCode(code), Utf8ToCp1252(TXUserAccountRules::kInvalidCode)))
+    if (!CheckValue(ECodigo, TXUserAccountRules::IsUserCode(code),
+                    Utf8ToCp1252(TXUserAccountRules::kInvalidCode)))
         return false;
     // A click on "Confirma" while the check waits runs the checks again inside the wait.
     if (Waiting(kCodeCheck) || Session().FindSQL(kCodeCheck))
