@@ -7,6 +7,7 @@
 #include "frames/UXDataEntry.h"
 #include "frames/UXGridDE.h"
 #include "registry/URegistryFixture.h"
+#include "screens/registry/UFAlteracaoUsuarioSenhaCad.h"
 #include "screens/registry/UFUsuarioCad.h"
 #include "screens/registry/UXUserPassword.h"
 #include "shell/UFLogin.h"
@@ -96,7 +97,7 @@ protected:
     }
 
     // Logs in through the program's login window over a connection of its own.
-    bool LogIn(const std::string& code, const std::string& password, TAppUser& user) {
+    bool LoginWindow(const std::string& code, const std::string& password, TAppUser& user) {
         QTemporaryDir dir;
         const std::string folder = dir.path().toStdString() + "/";
         TXLoginSettings s;
@@ -163,7 +164,7 @@ TEST_F(AccountsTest, ANewAccountLogsInWithItsGroupsRights) {
 
     UserRights().ClearRights();
     TAppUser user;
-    ASSERT_TRUE(LogIn("JOAO_1", "SEGREDO", user)) << (Errors().empty() ? "" : Errors().front());
+    ASSERT_TRUE(LoginWindow("JOAO_1", "SEGREDO", user)) << (Errors().empty() ? "" : Errors().front());
     EXPECT_EQ(user.Id(), 5);
     EXPECT_TRUE(UserRights().HasRight("LCULTURA", "INC"));
     EXPECT_TRUE(UserRights().HasRight("LSAFRA", "CON"));
@@ -268,6 +269,95 @@ TEST_F(AccountsTest, AFieldUserGetsCodeAndPasswordWithoutGroups) {
     Type(cad->ESenha, "X");
     ASSERT_TRUE(ConfirmCad(cad)) << (Errors().empty() ? "" : Errors().front());
     EXPECT_EQ(Column("select codigo from usuario where id=5"), "CAMPO");
+}
+
+class PasswordChangeTest : public AccountsTest {
+protected:
+    void SetUp() override {
+        AccountsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_EQ(
+            sess->Exec("insert into usuario (id, codigo, senha) values (5, 'JOAO', :s)",
+                       [](TXSQL& q) { q.ParamString("s", *TXUserPassword::ToStore("SEGREDO", "", 34)); }),
+            "");
+        Exec("insert into usuario (id, codigo, senha) values (6, 'MARIA', '')");
+        LogIn(5, "JOAO", -1, -1, -1);
+        RegistryUser().SetPassword("SEGREDO");
+    }
+    // As the main menu opens it: for update, with the logged-in user's id.
+    TFAlteracaoUsuarioSenhaCad* OpenChange(bool update = true) {
+        auto* cad = Open<TFAlteracaoUsuarioSenhaCad>([&](TFAlteracaoUsuarioSenhaCad& f) {
+            if (update)
+                f.SetUpdateMode();
+            else
+                f.SetCadOp(coInsert);
+            f.Params().ValueOf("id").SetInteger(RegistryUser().Id());
+        });
+        QPointer<TFAlteracaoUsuarioSenhaCad> alive(cad);
+        WaitFor(
+            [&] { return !alive || alive->Closing() || (alive->WaitCount() == 0 && !alive->InitialLoad()); },
+            20000);
+        return alive;
+    }
+};
+
+TEST_F(PasswordChangeTest, ChangingOwnCodeKeepsTheSessionOnTheRow) {
+    TFAlteracaoUsuarioSenhaCad* cad = OpenChange();
+    ASSERT_NE(cad, nullptr);
+    EXPECT_EQ(FromQString(cad->ENome->text()), "JOAO DA SILVA");
+    EXPECT_EQ(cad->ESenha->text(), "SEGREDO");
+    Type(cad->ESenha, "NOVA");
+    Type(cad->ECodigo, "JOAO2");
+    ASSERT_TRUE(ConfirmCad(cad)) << (Errors().empty() ? "" : Errors().front());
+    EXPECT_EQ(RegistryUser().LoginCode(), "JOAO2");
+    EXPECT_EQ(RegistryUser().Password(), "NOVA");
+    // Favourites and defaults are saved by the login code.
+    ASSERT_EQ(sess->Exec("update usuario set favoritos=:favoritos where codigo=:codigo",
+                         [](TXSQL& q) {
+                             q.ParamBlob("favoritos", TXVariant::FromString("LCULTURA"));
+                             q.ParamString("codigo", RegistryUser().LoginCode());
+                         }),
+              "");
+    EXPECT_EQ(Column("select favoritos from usuario where id=5"), "LCULTURA");
+
+    TAppUser user;
+    ASSERT_TRUE(LoginWindow("JOAO2", "NOVA", user)) << (Errors().empty() ? "" : Errors().front());
+    EXPECT_EQ(user.Id(), 5);
+}
+
+TEST_F(PasswordChangeTest, RefusalsKeepTheRowAsItWas) {
+    struct Case {
+        const char* name;
+        const char* code;
+        const char* password;
+        std::string error; // Windows-1252
+    } cases[] = {{"another user's code", "MARIA", "X", Cp("Usuário já existe")},
+                 {"not an identifier", "9JOAO", "X", Cp("usuário inválido")},
+                 {"no password", "JOAO", "", "Informe o valor para o campo Senha"},
+                 {"a password that never fits", "JOAO", "ABCDEFGHIJKLMNOPQRST", "Senha muito longa"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.Calls.clear();
+        TFAlteracaoUsuarioSenhaCad* cad = OpenChange();
+        ASSERT_NE(cad, nullptr);
+        Type(cad->ESenha, c.password);
+        if (!*c.password)
+            QTest::keyClick(cad->ESenha, Qt::Key_Backspace);
+        Type(cad->ECodigo, c.code);
+        EXPECT_FALSE(ConfirmCad(cad));
+        ASSERT_FALSE(Errors().empty());
+        EXPECT_EQ(Errors().back(), c.error);
+        cad->Close(0, true);
+        Pump(20);
+    }
+    EXPECT_EQ(Column("select codigo from usuario where id=5"), "JOAO");
+    EXPECT_EQ(RegistryUser().LoginCode(), "JOAO");
+
+    dialogs.Calls.clear();
+    TFAlteracaoUsuarioSenhaCad* inclusion = OpenChange(false);
+    EXPECT_TRUE(!inclusion || inclusion->Closing());
+    EXPECT_EQ(Errors(), std::vector<std::string>{Cp("Tela somente de alteração")});
 }
 
 } // namespace

@@ -67,7 +67,7 @@ TEST(UserAccount, AdministratorGate) {
 }
 
 TEST(UserPassword, EveryStoredFormFitsAndDecryptsBack) {
-    const size_t column = TXUserPassword::ColumnSize();
+    const size_t column = TXUserPassword::ColumnSize(TXUserAccountRules::Schema());
     ASSERT_EQ(column, 34u);
     std::mt19937 random(7);
     const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_#$%";
@@ -167,7 +167,8 @@ TEST_F(PasswordColumn, EveryAcceptedPasswordIsStored) {
             std::string typed;
             for (int i = 0; i < length; ++i)
                 typed += static_cast<char>('A' + random() % 26);
-            const auto form = TXUserPassword::ToStore(typed, "", TXUserPassword::ColumnSize());
+            const auto form =
+                TXUserPassword::ToStore(typed, "", TXUserPassword::ColumnSize(TXUserAccountRules::Schema()));
             if (!form)
                 continue;
             ++stored;

@@ -9,6 +9,7 @@
 #include "frames/UXDataSource.h"
 #include "frames/UXGridDE.h"
 #include "screens/registry/UFRegistryCad.h"
+#include "screens/registry/UXPasswordInput.h"
 #include "screens/registry/UXUserPassword.h"
 #include "shell/UXCallData.h"
 #include "shell/UXFrameClasses.h"
@@ -57,6 +58,7 @@ bool Has(const TXDataEntry& entry, const std::string& field, const TXVariant& v,
 } // namespace
 
 TFUsuarioCad::TFUsuarioCad(QWidget* container) : TFXCad(container) {
+    DBase = TXUserAccountRules::Schema();
     DS->Script = {
         "ID pessoa TABLE PESSOA (ID sftInteger /key, NOME sftString /nosave, USUARIO sftString, "
         "USUARIO_GENOT sftString);",
@@ -84,12 +86,12 @@ TFUsuarioCad::TFUsuarioCad(QWidget* container) : TFXCad(container) {
     DEUsuario = NewDataEntry("DEUsuario", "usuario", DE);
     ECodigo = NewUpperEdit(15);
     AddControl(Q("Usuário"), ECodigo, "codigo", DEUsuario);
-    ESenha = new QLineEdit;
-    ESenha->setMaxLength(20);
-    ESenha->setEchoMode(QLineEdit::Password);
-    ESenha->setStyleSheet(QStringLiteral("lineedit-password-character: 35"));
+    mPassword = std::make_unique<TXPasswordInput>(TXUserPassword::ColumnSize(DBase));
+    ESenha = mPassword->Edit();
     AddControl(Q("Senha"), ESenha, "senha", DEUsuario);
-    DEUsuario->SetEditList({"/id", "ECodigo=codigo", "ESenha=senha"});
+    std::vector<std::string> account = DEUsuario->EditList();
+    account.insert(account.begin(), "/id");
+    DEUsuario->SetEditList(std::move(account));
 
     DEGrupos = NewDataEntry("DEGrupos", "usuariogrusuario", DE);
     DEGrupos->SetEditList({"/id_usuario", "/id_grusuario", "/nome_grusuario"});
@@ -120,23 +122,18 @@ TFUsuarioCad::TFUsuarioCad(QWidget* container) : TFXCad(container) {
             canfocus = false;
     };
     DEUsuario->OnEditRead = [this](TXDataEntry& entry, QWidget* control, TXVariant& value) {
-        if (control != ESenha)
-            return;
-        mPasswordRefusal.clear();
-        const auto stored = TXUserPassword::ToStore(value.AsString(), entry.GetValue("senha").AsString(),
-                                                    TXUserPassword::ColumnSize(DBase), &mPasswordRefusal);
-        value = TXVariant::FromString(stored ? *stored : std::string());
+        if (control == ESenha)
+            mPassword->Read(entry, value);
     };
     DEUsuario->OnEditWrite = [this](TXDataEntry&, QWidget* control, TXVariant& value) {
         if (control == ESenha)
-            value = TXVariant::FromString(TXUserPassword::Shown(value.AsString()));
+            TXPasswordInput::Write(value);
     };
     DEUsuario->OnEditExit = [this](TXDataEntry& entry, QWidget* control, bool& valid) {
         if (control == ECodigo)
             valid = CheckCode();
         else if (control == ESenha)
-            valid = CheckValue(ESenha, mPasswordRefusal.empty(), Utf8ToCp1252(mPasswordRefusal)) &&
-                    RequireValue(ESenha, entry.GetValue("senha"), "Senha");
+            valid = mPassword->Check(*this, entry);
     };
     auto linkGroup = [this](TXDataEntry& entry) { entry.SetValue("id_usuario", DE->GetValue("id")); };
     DEGrupos->OnRecordInserted = linkGroup;
@@ -148,6 +145,8 @@ TFUsuarioCad::TFUsuarioCad(QWidget* container) : TFXCad(container) {
     DECultura->OnRecordChanged = [this](TXDataEntry&, int) { Refilter(); };
     DS->AfterStartTransaction = [this](TXDataSource&) { DEConvenio->SetFiltered(false); };
 }
+
+TFUsuarioCad::~TFUsuarioCad() = default;
 
 QGroupBox* TFUsuarioCad::NewBox(const char* caption, TXDataEntry* entry, const char* column, TXGridDE*& grid,
                                 QPushButton*& choose) {

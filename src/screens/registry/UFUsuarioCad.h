@@ -6,6 +6,7 @@
 #include "frames/UFXCad.h"
 #include "screens/registry/UXUserAccountRules.h"
 
+#include <memory>
 #include <string>
 
 class QCheckBox;
@@ -15,11 +16,13 @@ class QLineEdit;
 class QPushButton;
 class TXCallData;
 class TXGridDE;
+class TXPasswordInput;
 
 class TFUsuarioCad : public TFXCad {
     Q_OBJECT
 public:
     explicit TFUsuarioCad(QWidget* container);
+    ~TFUsuarioCad() override;
 
     // Appends the rows a lookup returned ("id", "nome") to the groups, crops or agreements, skipping
     // those already present. What the screen does when a lookup closes with a choice.
@@ -65,5 +68,5 @@ private:
     void Refilter();
 
     bool mGateReady = false; // the first load ended
-    std::string mPasswordRefusal;
+    std::unique_ptr<TXPasswordInput> mPassword;
 };

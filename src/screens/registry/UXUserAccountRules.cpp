@@ -1,7 +1,21 @@
 #include "screens/registry/UXUserAccountRules.h"
 
+#include "shell/UFMain.h"
 #include "shell/UXAppUser.h"
 #include "shell/UXUserRights.h"
+#include "sql/UTBStruct_App.h"
+#include "sql/UXDBDataBaseStructure.h"
+
+TXDBDataBaseStructure* TXUserAccountRules::Schema() {
+    if (TXDBDataBaseStructure* main = AppDatabaseStructure())
+        return main;
+    static TXDBDataBaseStructure* program = [] {
+        auto* s = new TXDBDataBaseStructure;
+        SetupAppStructure(*s);
+        return s;
+    }();
+    return program;
+}
 
 bool TXUserAccountRules::IsUserCode(std::string_view code) {
     if (code.empty() || (code.front() >= '0' && code.front() <= '9'))

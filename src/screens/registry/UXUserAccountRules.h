@@ -8,6 +8,7 @@
 #include <string_view>
 
 class TXAppUser;
+class TXDBDataBaseStructure;
 
 // What the operator may enter on a user account.
 struct TXUserAccountGate {
@@ -26,6 +27,9 @@ public:
     // Only the columns the registration edits: saving never writes back favourites or defaults the
     // user changed meanwhile.
     static constexpr std::string_view kSelectUsuario = "SELECT id,codigo,senha FROM usuario WHERE id=:id";
+
+    // The schema that types the screens' checks: the main window's, else the program's own script.
+    static TXDBDataBaseStructure* Schema();
 
     // Letters, digits and "_", not empty and not starting with a digit.
     static bool IsUserCode(std::string_view code);

@@ -1,7 +1,6 @@
 #include "screens/registry/UXUserPassword.h"
 
 #include "foundation/UXCipher.h"
-#include "sql/UTBStruct_App.h"
 #include "sql/UXDBDataBaseStructure.h"
 
 #include <exception>
@@ -63,15 +62,9 @@ std::optional<std::string> TXUserPassword::ToStore(std::string_view typed, std::
 }
 
 size_t TXUserPassword::ColumnSize(const TXDBDataBaseStructure* db) {
-    static const TXDBDataBaseStructure* program = [] {
-        auto* s = new TXDBDataBaseStructure;
-        SetupAppStructure(*s);
-        return s;
-    }();
-    for (const TXDBDataBaseStructure* s : {db, program})
-        if (s)
-            if (const TXDBTable* t = s->TableByName("usuario"))
-                if (const TXDBField* f = t->FieldByName("senha"))
-                    return static_cast<size_t>(f->Size);
+    if (db)
+        if (const TXDBTable* t = db->TableByName("usuario"))
+            if (const TXDBField* f = t->FieldByName("senha"))
+                return static_cast<size_t>(f->Size);
     return 34;
 }

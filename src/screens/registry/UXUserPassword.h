@@ -25,6 +25,6 @@ public:
     // optional when none can, with the message in refusal.
     static std::optional<std::string> ToStore(std::string_view typed, std::string_view current,
                                               size_t columnSize, std::string* refusal = nullptr);
-    // The size of usuario.senha in the given schema, else in the program's own.
+    // The size of usuario.senha in the schema (34 without one).
     static size_t ColumnSize(const TXDBDataBaseStructure* db = nullptr);
 };

@@ -1,0 +1,11 @@
+#include "screens/registry/URightsScreens.h"
+
+#include "screens/registry/UFAlteracaoUsuarioSenhaCad.h"
+#include "screens/registry/UFUsuarioCad.h"
+#include "shell/UXFrameClasses.h"
+
+void RegisterRightsScreens() {
+    RegisterFrameClass({"TFUsuarioCad", fkCad, [](QWidget* c) { return new TFUsuarioCad(c); }});
+    RegisterFrameClass(
+        {"TFAlteracaoUsuarioSenhaCad", fkCad, [](QWidget* c) { return new TFAlteracaoUsuarioSenhaCad(c); }});
+}
