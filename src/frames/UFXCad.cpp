@@ -169,7 +169,15 @@ TXDataEntry* TFXCad::NewDataEntry(const std::string& name, const std::string& id
 }
 
 QFormLayout* TFXCad::Form() {
-    if (!mForm) {
+    if (mForm)
+        return mForm;
+    // A screen that laid PDE out itself gets the form on top of its own layout.
+    if (auto* form = qobject_cast<QFormLayout*>(PDE->layout())) {
+        mForm = form;
+    } else if (auto* box = qobject_cast<QBoxLayout*>(PDE->layout())) {
+        mForm = new QFormLayout;
+        box->insertLayout(0, mForm);
+    } else {
         mForm = new QFormLayout(PDE);
         mForm->setContentsMargins(0, 0, 0, 0);
     }
