@@ -7,6 +7,7 @@
 #include "frames/UXDataSource.h"
 #include "screens/registry/UFRegistryCad.h"
 #include "screens/registry/UXDireitoTipo.h"
+#include "screens/registry/UXUserAccountRules.h"
 #include "shell/UXFrameControl.h"
 #include "sql/UXSQL.h"
 #include "sql/UXSQLRecord.h"
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 
 TFDireitoCad::TFDireitoCad(QWidget* container) : TFXCad(container) {
+    DBase = TXUserAccountRules::Schema();
     DS->Script = {"ID direito TABLE DIREITO (NOME sftString, TIPO sftString, OBS sftBlob, DIREITOSISTEMA "
                   "sftString, CODIGO sftString /key);"};
     DE->SetId("direito");

@@ -3,6 +3,7 @@
 #include "dataserver/UXSQLSessionGUI.h"
 #include "foundation/UCp1252.h"
 #include "foundation/UXQtText.h"
+#include "foundation/UXText.h"
 #include "frames/UXSQLGrid.h"
 #include "frames/UXSelControl.h"
 #include "screens/registry/UXDireitoTipo.h"
@@ -20,7 +21,7 @@ TFDireitoSel::TFDireitoSel(QWidget* container) : TFXSel(container) {
     AddSubScrollBox();
     SG->SetScript(Utf8ToCp1252("codigo;Código;60;C;S\nnome;Nome;140;L;S\ntipo;Tipo;80;C;S"));
     SG->OnReadData = [](TXCustomGrid& grid, int x, int, TXVariant& data) {
-        if (grid.Columns().at(static_cast<size_t>(x)).Field == "TIPO" && !data.IsEmptyOrNull())
+        if (SameText(grid.Columns().at(static_cast<size_t>(x)).Field, "tipo") && !data.IsEmptyOrNull())
             data = TXVariant::FromString(Utf8ToCp1252(TXDireitoTipo::Shown(data.AsString())));
     };
     SG->OnChangedRow = [this](TXCustomGrid&, int, int row) { RowChanged(row); };

@@ -4,6 +4,7 @@
 #include "foundation/UCp1252.h"
 #include "foundation/UXDialogs.h"
 #include "foundation/UXQtText.h"
+#include "foundation/UXText.h"
 #include "frames/UFXCad.h"
 #include "frames/UXSQLGrid.h"
 #include "frames/UXSelControl.h"
@@ -50,7 +51,7 @@ TFPessoaSel::TFPessoaSel(QWidget* container) : TFXSel(container) {
         "id;Id;30;R;N\nnome;Nome;230;L;S\nusuario;Usuário;45;C;S\nusuario_genot;U.Plant;45;C;S"));
     SG->OnReadData = [](TXCustomGrid& grid, int x, int, TXVariant& data) {
         const std::string& field = grid.Columns().at(static_cast<size_t>(x)).Field;
-        if (field == "USUARIO" || field == "USUARIO_GENOT")
+        if (SameText(field, "usuario") || SameText(field, "usuario_genot"))
             data = TXVariant::FromString(TXPessoaKinds::Shown(data.IsEmptyOrNull() ? "" : data.AsString()));
     };
     BUsuario = AddButton(Q("Usuário"));
