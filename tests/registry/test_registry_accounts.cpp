@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -269,6 +270,27 @@ TEST_F(AccountsTest, AFieldUserGetsCodeAndPasswordWithoutGroups) {
     Type(cad->ESenha, "X");
     ASSERT_TRUE(ConfirmCad(cad)) << (Errors().empty() ? "" : Errors().front());
     EXPECT_EQ(Column("select codigo from usuario where id=5"), "CAMPO");
+}
+
+TEST_F(AccountsTest, ConfirmaDuringTheCodeCheckNeverJamsTheScreen) {
+    TFUsuarioCad* cad = OpenAccount(coInsert, 5);
+    ASSERT_NE(cad, nullptr);
+    QPointer<TFUsuarioCad> alive(cad);
+    Type(cad->ESenha, "X");
+    Type(cad->ECodigo, "JOAO");
+    // Leaving the code starts its check; "Confirma" is clicked while the check waits for the server.
+    QTimer::singleShot(0, cad, [cad] { cad->BConfirm->click(); });
+    QTest::keyClick(cad->ECodigo, Qt::Key_Tab);
+    WaitFor([&] { return !alive || alive->Closing() || (alive->WaitCount() == 0 && !alive->SaveInFlight()); },
+            20000);
+    Pump(50);
+    ASSERT_TRUE(alive && !alive->Closing());
+    EXPECT_EQ(Errors(), std::vector<std::string>{"Aguarde, consulta em andamento"});
+    EXPECT_EQ(alive->WaitCount(), 0) << "not left waiting";
+    EXPECT_TRUE(alive->ECodigo->isEnabled()) << "editable again";
+    dialogs.Calls.clear();
+    ASSERT_TRUE(ConfirmCad(alive)) << (Errors().empty() ? "" : Errors().back());
+    EXPECT_EQ(Column("select codigo from usuario where id=5"), "JOAO");
 }
 
 class PasswordChangeTest : public AccountsTest {
