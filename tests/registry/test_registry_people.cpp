@@ -5,12 +5,15 @@
 #include "foundation/UXQtText.h"
 #include "frames/UFSearchPageControl.h"
 #include "frames/UXDataEntry.h"
+#include "frames/UXGridDE.h"
 #include "frames/UXSQLGrid.h"
 #include "registry/URegistryFixture.h"
 #include "screens/registry/UFDireitoCad.h"
 #include "screens/registry/UFDireitoSel.h"
+#include "screens/registry/UFGrUsuarioSel.h"
 #include "screens/registry/UFPessoaSel.h"
 #include "screens/registry/UFUsuarioCad.h"
+#include "screens/registry/UXUserPassword.h"
 #include "screens/registry/URightsScreens.h"
 #include "shell/UFXMain.h"
 #include "shell/UXUserRights.h"
@@ -154,6 +157,48 @@ TEST_F(PeopleTest, TheUserButtonsOpenAnInclusionOrAChangeKeyedByThePerson) {
     auto* plain = Open<TFPessoaSel>();
     EXPECT_FALSE(plain->BUsuario->isVisible());
     EXPECT_FALSE(plain->BUsuarioGenot->isVisible());
+}
+
+TEST_F(PeopleTest, GroupsChosenOnTheGroupListJoinTheAccountOnce) {
+    Exec("delete from grusuariodireito");
+    Exec("delete from grusuario");
+    Exec("insert into grusuario (id, nome) values (1, 'LAB'), (2, 'CAMPO')");
+    ASSERT_EQ(sess->Exec("update usuario set senha=:s where id=1",
+                         [](TXSQL& q) { q.ParamString("s", *TXUserPassword::ToStore("X", "", 34)); }),
+              "");
+    UserRights().AddScreenRights("LGRUSUARIO", "PRO");
+    UserRights().AddScreenRights("CAD_USUARIO", "ADM");
+    auto* cad = Open<TFUsuarioCad>([](TFUsuarioCad& f) {
+        f.SetCadOp(coUpdate);
+        f.Params().ValueOf("id").SetString("1");
+        f.Params().ValueOf("cadusua").SetBoolean(true);
+    });
+    ASSERT_TRUE(WaitFor([&] { return cad->WaitCount() == 0 && !cad->InitialLoad(); }, 20000));
+    for (int round = 0; round < 2; ++round) {
+        cad->BGrupos->click();
+        TFGrUsuarioSel* sel = nullptr;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                for (TFXFrame* child : cad->Children())
+                    if ((sel = qobject_cast<TFGrUsuarioSel*>(child)))
+                        return sel->Session().Ready();
+                return false;
+            },
+            20000));
+        sel->SPC->SetActivePage(sel->SPC->TSID);
+        sel->SPC->ESearchId1->setText("1");
+        sel->SPC->ESearchId2->setText("2");
+        Search(sel);
+        ASSERT_EQ(sel->SG->RowCount(), 2);
+        sel->SG->SetMarked(0, true);
+        sel->SG->SetMarked(1, true);
+        sel->SelectRows();
+        ASSERT_TRUE(WaitFor([&] { return cad->Children().empty(); }, 20000));
+        EXPECT_EQ(cad->GridGrupos->RowCount(), 2) << "round " << round;
+    }
+    ASSERT_TRUE(ConfirmCad(cad)) << (Errors().empty() ? "" : Errors().back());
+    EXPECT_EQ(Column("select id_grusuario from usuariogrusuario where id_usuario=1 order by id_grusuario"),
+              "1,2");
 }
 
 TEST_F(PeopleTest, SystemRightsAreReadOnlyAndTheTypeFillsTheCode) {
