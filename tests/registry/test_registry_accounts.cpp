@@ -293,6 +293,28 @@ TEST_F(AccountsTest, ConfirmaDuringTheCodeCheckNeverJamsTheScreen) {
     EXPECT_EQ(Column("select codigo from usuario where id=5"), "JOAO");
 }
 
+TEST_F(AccountsTest, SavingAnAccountKeepsTheUsersOwnSettings) {
+    ASSERT_EQ(
+        sess->Exec("insert into usuario (id, codigo, senha, favoritos, usercultura) values (6, 'MARIA', :s, "
+                   ":f, null)",
+                   [](TXSQL& q) {
+                       q.ParamString("s", *TXUserPassword::ToStore("X", "", 34));
+                       q.ParamBlob("f", TXVariant::FromString("LCULTURA"));
+                   }),
+        "");
+    TFUsuarioCad* cad = OpenAccount(coUpdate, 6);
+    ASSERT_NE(cad, nullptr);
+    // Meanwhile the user saves favourites and a default crop from her own session.
+    ASSERT_EQ(sess->Exec("update usuario set favoritos=:f, usercultura=2 where codigo='MARIA'",
+                         [](TXSQL& q) { q.ParamBlob("f", TXVariant::FromString("LSAFRA")); }),
+              "");
+    Type(cad->ECodigo, "MARIA2");
+    ASSERT_TRUE(ConfirmCad(cad)) << (Errors().empty() ? "" : Errors().back());
+    EXPECT_EQ(Column("select codigo from usuario where id=6"), "MARIA2");
+    EXPECT_EQ(Column("select favoritos from usuario where id=6"), "LSAFRA");
+    EXPECT_EQ(Column("select usercultura from usuario where id=6"), "2");
+}
+
 class PasswordChangeTest : public AccountsTest {
 protected:
     void SetUp() override {
