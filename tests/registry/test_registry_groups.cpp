@@ -93,6 +93,8 @@ TEST_F(GroupCadTest, RightsRoundTripKeepsWhatTheTreeCannotShow) {
     QTreeWidgetItem* safra = cad->NodeOf("LSAFRA");
     ASSERT_TRUE(cultura && safra);
     EXPECT_TRUE(cultura->parent()->isExpanded()) << "the ancestors of a node with rights are open";
+    EXPECT_TRUE(cultura->font(0).bold()) << "a node holding rights reads in bold";
+    EXPECT_FALSE(safra->font(0).bold());
     EXPECT_EQ(cad->Tree->topLevelItem(0)->text(0), QString::fromUtf8("Segurança"));
 
     cad->Tree->setCurrentItem(cultura);
@@ -106,6 +108,7 @@ TEST_F(GroupCadTest, RightsRoundTripKeepsWhatTheTreeCannotShow) {
     EXPECT_EQ(Marked(cad->GridLocal), "");
     Toggle(cad->GridLocal, "EXC");
     cad->Tree->setCurrentItem(cultura);
+    EXPECT_TRUE(safra->font(0).bold());
     EXPECT_EQ(Marked(cad->GridLocal), "MEN;PRO");
     cad->Tree->setCurrentItem(safra);
     EXPECT_EQ(Marked(cad->GridLocal), "EXC") << "ticks survive moving between options";

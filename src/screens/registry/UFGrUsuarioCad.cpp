@@ -15,6 +15,7 @@
 #include "sql/UXSQL.h"
 #include "sql/UXSQLRecord.h"
 
+#include <QFont>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -141,9 +142,19 @@ void TFGrUsuarioCad::MarkGrid(TXGridDE* grid, const std::string& text) {
     grid->Repaint();
 }
 
+// Options that hold rights of their own read in bold.
+void TFGrUsuarioCad::ShowHolding(QTreeWidgetItem* item) {
+    const TDireitoLocal* local = LocalOf(item);
+    QFont font = item->font(0);
+    font.setBold(local && local->Action && !local->Direitos.empty());
+    item->setFont(0, font);
+}
+
 void TFGrUsuarioCad::NodeChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
-    if (TDireitoLocal* left = LocalOf(previous); left && left->Action && !GridLocal->isHidden())
+    if (TDireitoLocal* left = LocalOf(previous); left && left->Action && !GridLocal->isHidden()) {
         left->Direitos = GridText(GridLocal);
+        ShowHolding(previous);
+    }
     TDireitoLocal* shown = LocalOf(current);
     if (shown && shown->Action) {
         GridLocal->show();
@@ -204,9 +215,11 @@ void TFGrUsuarioCad::SessionSelect(const std::string& id, TXSQL& sql) {
             if (node < 0)
                 continue;
             for (QTreeWidgetItemIterator it(Tree); *it; ++it)
-                if ((*it)->data(0, Qt::UserRole).toInt() == node && (*it)->data(0, Qt::UserRole).isValid())
+                if ((*it)->data(0, Qt::UserRole).toInt() == node && (*it)->data(0, Qt::UserRole).isValid()) {
+                    ShowHolding(*it);
                     for (QTreeWidgetItem* up = (*it)->parent(); up; up = up->parent())
                         up->setExpanded(true);
+                }
         }
         Session().FreeSQL(id);
         AllowEdit();

@@ -51,6 +51,7 @@ protected:
 private:
     void BuildTree(const TXMenuItem& menu, QTreeWidgetItem* parent);
     void NodeChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+    void ShowHolding(QTreeWidgetItem* item);
     TDireitoLocal* LocalOf(QTreeWidgetItem* item) const;
     int64_t GroupId() const;
 
