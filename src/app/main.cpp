@@ -6,6 +6,7 @@
 #include "foundation/UXObject.h"
 #include "foundation/UXProcessMemory.h"
 #include "screens/registry/URegistryScreens.h"
+#include "screens/registry/URightsScreens.h"
 #include "shell/UFLogin.h"
 #include "shell/UFMain.h"
 #include "shell/UXShellHooks.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Sarvolentis"));
     InstallLogin();
     RegisterRegistryScreens();
+    RegisterRightsScreens();
     TXUnattendedDialogs unattended;
     if (qEnvironmentVariableIsSet("SARVOLENTIS_UNATTENDED"))
         SetDialogService(&unattended);
