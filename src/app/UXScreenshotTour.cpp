@@ -144,8 +144,10 @@ bool TXScreenshotTour::HandleUpgradeScreen() {
 }
 
 void TXScreenshotTour::Poll() {
-    if (mStage == tsDone)
+    if (mStage == tsDone) {
+        HandleMessageBox(); // the questions of the program's end
         return;
+    }
     if (mStage != tsScreens &&
         std::chrono::steady_clock::now() - mStart > std::chrono::milliseconds(kTimeoutMs)) {
         Fail(QStringLiteral("timed out at stage %1").arg(static_cast<int>(mStage)));
@@ -209,9 +211,11 @@ void TXScreenshotTour::Poll() {
 
 void TXScreenshotTour::Finish() {
     mStage = tsDone;
-    mTimer.stop();
-    if (mQuitWhenDone)
-        QTimer::singleShot(0, &mMain, [main = &mMain] { main->RequestExit(); });
+    if (!mQuitWhenDone) {
+        mTimer.stop();
+        return;
+    }
+    QTimer::singleShot(0, &mMain, [main = &mMain] { main->RequestExit(); });
 }
 
 namespace {

@@ -49,6 +49,8 @@ void QuitOnSignals(TFMain& main) {
             return;
         }
         requested = true;
+        // Nobody is there to answer the open-screens question: the screens close as if cancelled.
+        main.CloseAllFrames();
         main.RequestExit();
     });
     struct sigaction sa {};

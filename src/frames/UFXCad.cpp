@@ -15,6 +15,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -190,6 +191,11 @@ QWidget* TFXCad::AddControl(const QString& caption, QWidget* control, const std:
         return nullptr;
     if (control->objectName().isEmpty())
         control->setObjectName(ToQString("E" + field));
+    // A text edit is as wide as the text its column holds, not as the screen.
+    if (auto* edit = qobject_cast<QLineEdit*>(control); edit && edit->maxLength() < 1000) {
+        const int chars = std::clamp(edit->maxLength(), 4, 60);
+        edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('N'))) + 16);
+    }
     if (caption.isEmpty())
         Form()->addRow(control);
     else

@@ -38,7 +38,9 @@ TFDefaultsSelect::TFDefaultsSelect(QWidget* container) : TFXFrameSession(contain
     setWindowTitle(QStringLiteral("Selecione"));
     auto* layout = new QVBoxLayout(this);
     auto* place = new QWidget(this);
-    layout->addWidget(place, 1);
+    place->setMaximumWidth(480);
+    layout->addWidget(place);
+    layout->addStretch(1);
     mChooser = new TFCulturaSafraConvenioCombo(place);
     auto* buttons = new QHBoxLayout;
     mConfirm = new QPushButton(QStringLiteral("Confirma"), this);

@@ -56,7 +56,7 @@ TFGrUsuarioCad::TFGrUsuarioCad(QWidget* container) : TFXCad(container) {
 
     Pages = new QTabWidget;
     auto* rights = new QTabWidget;
-    GridGlobal = NewRightsGrid(DEGlobal, "codigo;Código;60;C;S\nnome;Direito;120;L;S", rights);
+    GridGlobal = NewRightsGrid(DEGlobal, "codigo;Código;60;C;S\nnome;Direito;250;L;S", rights);
     rights->addTab(GridGlobal, QStringLiteral("Globais"));
     auto* local = new QWidget;
     auto* localLayout = new QHBoxLayout(local);
