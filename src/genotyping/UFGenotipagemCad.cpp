@@ -679,11 +679,7 @@ bool TFGenotipagemCad::Validate() {
     if (CadOp() == coDelete)
         return true;
     ControlsFromEntry();
-    TXGenotipagemState state = State();
-    state.Inserting = CadOp() == coInsert;
-    if (!mCtlPanel->isVisible() && !state.Inserting)
-        state.Status = std::max<int64_t>(state.Status, 2); // a hidden panel is not checked
-    const std::string message = mControls.RecordCheck(state);
+    const std::string message = mControls.RecordCheck(State());
     if (!message.empty()) {
         QueueError(mGridCtl, message);
         return false;

@@ -13,6 +13,7 @@
 #include "sql/UXDBDataBaseStructure.h"
 #include "support/UWaitFor.h"
 
+#include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -40,7 +41,7 @@ protected:
         Exec("INSERT INTO usuario (id, codigo) VALUES (7, 'ANA')");
 
         // A logged-in user: the main window asks its login, which accepts at once.
-        main = std::make_unique<TestBareMain>();
+        main = std::make_unique<TestMain>();
         TestLogin* login = ShowUntilLogin(*main, hook);
         ASSERT_NE(login, nullptr);
         login->Accept("ANA", 7);
@@ -93,11 +94,13 @@ protected:
         return all;
     }
 
-    // Focuses edit (as a click would) and types text into it.
+    // Focuses edit (as a click would) and types text over what it holds.
     static void Type(QWidget* edit, const char* text) {
         QApplication::setActiveWindow(edit->window());
         edit->setFocus(Qt::MouseFocusReason);
         QApplication::processEvents();
+        if (auto* line = qobject_cast<QLineEdit*>(edit))
+            line->selectAll();
         QTest::keyClicks(edit, QString::fromUtf8(text));
     }
 
@@ -109,7 +112,7 @@ protected:
     TXScriptedDialogs dialogs;
     TXDialogServiceScope dialogScope{dialogs};
     LoginHook hook;
-    std::unique_ptr<TestBareMain> main;
+    std::unique_ptr<TestMain> main;
     std::unique_ptr<QWidget> window;
     QWidget* panel = nullptr;
 };
