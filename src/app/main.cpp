@@ -5,6 +5,7 @@
 #include "foundation/UXMainExec.h"
 #include "foundation/UXObject.h"
 #include "foundation/UXProcessMemory.h"
+#include "screens/registry/URegistryScreens.h"
 #include "shell/UFLogin.h"
 #include "shell/UFMain.h"
 #include "shell/UXShellHooks.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sarvolentis"));
     InstallLogin();
+    RegisterRegistryScreens();
     TXUnattendedDialogs unattended;
     if (qEnvironmentVariableIsSet("SARVOLENTIS_UNATTENDED"))
         SetDialogService(&unattended);

@@ -1,0 +1,153 @@
+// The registrations of crop-bound records against a real data server: the season code stored in its
+// rewritten form and unique within its crop only, the open flag of a new season, the crop shown in the
+// panel; the gene's laboratory code unique within its crop and its result list that must exist; the
+// control sample's crop.
+#include "URegistryFixture.h"
+
+#include "foundation/UXQtText.h"
+#include "frames/UXCheckBox.h"
+#include "frames/UXDataEntry.h"
+#include "screens/registry/UFControleCad.h"
+#include "screens/registry/UFCulturaPanel.h"
+#include "screens/registry/UFGeneCad.h"
+#include "screens/registry/UFSafraCad.h"
+#include "shell/UXFrameControl.h"
+#include "support/UTestMain.h"
+
+#include <QApplication>
+#include <QLineEdit>
+
+namespace {
+
+class SafraCadTest : public RegistryTest {
+protected:
+    void SetUp() override {
+        RegistryTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Exec("insert into cultura (id, nome) values (1, 'SOJA'), (2, 'MILHO')");
+        Exec("insert into safra (id, codigo, aberta, id_cultura) values (11, '2023/24 ', 'N', 1)");
+        LogIn(7, "ANA", 1, -1, -1);
+        RegistryUser().SetCultureName("SOJA");
+    }
+};
+
+TEST_F(SafraCadTest, CodesAreRewrittenAndUniqueWithinTheirCrop) {
+    struct TCase {
+        const char* name;
+        const char* crop;
+        const char* typed;
+        const char* error; // UTF-8; "" saved
+        const char* stored;
+    };
+    const TCase cases[] = {
+        {"a new code with its letter", "2", "2024/25b", "", "2024/25B,S,2"},
+        {"the code of another crop's season", "2", "2023/24", "", "2023/24 ,S,2"},
+        {"the code of a season of the same crop", "1", "2023/24", "Código já cadastrado", ""},
+        {"a refused form sends no query", "1", "2023/25", "Ano final inválido", ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.Calls.clear();
+        auto* cad = OpenCad<TFSafraCad>(coInsert, {{"id_cultura", c.crop}});
+        ASSERT_NE(cad, nullptr);
+        EXPECT_EQ(cad->CadControl->FrameCaption, "Cadastro de Safra");
+        ASSERT_TRUE(WaitFor([&] { return cad->BConfirm->isEnabled(); }, 20000)) << "the key arrives";
+        const std::string id = cad->DE->GetValue("id").AsString();
+        EXPECT_EQ(cad->Edit("codigo")->maxLength(), 8);
+        cad->DE->SetValue("codigo", TXVariant::FromString(c.typed));
+        const bool closed = ConfirmCad(cad);
+        EXPECT_EQ(closed, std::string(c.error).empty());
+        EXPECT_EQ(Errors(), closed ? std::vector<std::string>{} : std::vector<std::string>{Cp(c.error)});
+        EXPECT_EQ(Column("select codigo || ',' || aberta || ',' || id_cultura from safra where id=" + id),
+                  c.stored);
+        if (!closed) {
+            EXPECT_FALSE(cad->Session().FindSQL("codigo.valid")) << "the check's statement was released";
+            cad->Close(0, true);
+        }
+        Pump(20);
+    }
+    EXPECT_EQ(Column("select count(*) from safra"), "3");
+}
+
+TEST_F(SafraCadTest, AChangeKeepsItsOwnCodeAndThePanelShowsTheCrop) {
+    auto* cad = OpenCad<TFSafraCad>(coUpdate, {{"id", "11"}, {"id_cultura", "1"}});
+    ASSERT_NE(cad, nullptr);
+    EXPECT_EQ(cad->CropPanel()->CropNameText(), "SOJA") << "the user's crop, with no query";
+    EXPECT_EQ(FromQString(cad->Edit("codigo")->text()), "2023/24 ");
+    EXPECT_FALSE(cad->EAberta()->isChecked()) << "a closed season";
+    EXPECT_NE(cad->EAberta()->focusPolicy() & Qt::TabFocus, Qt::TabFocus) << "never entered";
+    EXPECT_TRUE(ConfirmCad(cad)) << "its own code is no duplicate";
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
+    EXPECT_EQ(Column("select codigo || ',' || aberta from safra where id=11"), "2023/24 ,N");
+
+    auto* other = OpenCad<TFSafraCad>(coInsert, {{"id_cultura", "2"}});
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return other->CropPanel()->CropNameText() == "MILHO"; }, 20000));
+    EXPECT_TRUE(other->EAberta()->isChecked()) << "a new season is open";
+}
+
+TEST_F(SafraCadTest, GeneCodesAreUniqueWithinTheCropAndTheirListMustExist) {
+    Exec("insert into grupolista (id, nome) values (1, 'GRUPO')");
+    Exec("insert into lista (id, nome, id_grupolista) values (5, 'CONV', 1)");
+    Exec("insert into gene (id, codigo_lab, nome, id_cultura, id_lista) values (31, 'G1', 'GENE UM', 1, 5), "
+         "(32, 'G2', 'SEM LISTA', 1, null)");
+    struct TCase {
+        const char* name;
+        const char* crop;
+        const char* code;
+        const char* list;
+        const char* error; // UTF-8; "" saved
+    };
+    const TCase cases[] = {
+        {"a code of the same crop", "1", "G1", "5",
+         "Identificador do Laboratório para a cultura SOJA já existe"},
+        {"a list that does not exist", "2", "G9", "99", "Conversão de Resultado não existe"},
+        {"no list", "2", "G9", "", "Informe o valor para o campo Conversão de Resultado"},
+        {"the code in another crop", "2", "G1", "5", ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.Calls.clear();
+        auto* cad = OpenCad<TFGeneCad>(coInsert, {{"id_cultura", c.crop}});
+        ASSERT_NE(cad, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return !cad->CropPanel()->CropNameText().empty(); }, 20000));
+        EXPECT_EQ(cad->Edit("nome")->maxLength(), 30) << "the column's size";
+        cad->DE->SetValue("codigo_lab", TXVariant::FromString(c.code));
+        cad->DE->SetValue("nome", TXVariant::FromString("NOVO"));
+        cad->DE->SetValue("id_lista", *c.list ? TXVariant::FromString(c.list) : TXVariant::Null());
+        const bool closed = ConfirmCad(cad);
+        EXPECT_EQ(closed, std::string(c.error).empty());
+        EXPECT_EQ(Errors(), closed ? std::vector<std::string>{} : std::vector<std::string>{Cp(c.error)});
+        if (!closed)
+            cad->Close(0, true);
+        Pump(20);
+    }
+    EXPECT_EQ(
+        Column("select id_cultura || ',' || codigo_lab || ',' || id_lista from gene where id_cultura=2"),
+        "2,G1,5");
+
+    // A gene without a list still opens, and its list is required on saving.
+    dialogs.Calls.clear();
+    auto* old = OpenCad<TFGeneCad>(coUpdate, {{"id", "32"}, {"id_cultura", "1"}});
+    ASSERT_NE(old, nullptr);
+    EXPECT_FALSE(old->Closing());
+    EXPECT_EQ(FromQString(old->Edit("nome")->text()), "SEM LISTA");
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
+}
+
+TEST_F(SafraCadTest, AControlSampleTakesItsCrop) {
+    auto* cad = OpenCad<TFControleCad>(coInsert, {{"id_cultura", "2"}});
+    ASSERT_NE(cad, nullptr);
+    EXPECT_FALSE(ConfirmCad(cad)) << "a name is required";
+    EXPECT_EQ(Errors(), std::vector<std::string>{"Informe o valor para o campo Amostra - Controle"});
+    cad->DE->SetValue("nome", TXVariant::FromString("CTRL"));
+    EXPECT_TRUE(ConfirmCad(cad));
+    EXPECT_EQ(Column("select nome || ',' || id_cultura from controle"), "CTRL,2");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return RunQtTests<QApplication>(argc, argv);
+}
