@@ -5,6 +5,7 @@
 #include "foundation/UXMainExec.h"
 #include "foundation/UXObject.h"
 #include "foundation/UXProcessMemory.h"
+#include "genotyping/UGenotypingScreens.h"
 #include "screens/registry/URegistryScreens.h"
 #include "shell/UFLogin.h"
 #include "shell/UFMain.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Sarvolentis"));
     InstallLogin();
     RegisterRegistryScreens();
+    RegisterGenotypingScreens();
     TXUnattendedDialogs unattended;
     if (qEnvironmentVariableIsSet("SARVOLENTIS_UNATTENDED"))
         SetDialogService(&unattended);

@@ -13,6 +13,7 @@
 #include "frames/UXGridDE.h"
 #include "genotyping/UFGenoWidgets.h"
 #include "genotyping/UXProjectChain.h"
+#include "screens/registry/UFCulturaSafraConvenioPanel.h"
 #include "shell/UXFrameClasses.h"
 #include "shell/UXWait.h"
 #include "sql/UXSQL.h"
@@ -65,10 +66,6 @@ const char* const kSQLControls =
     "gi.info_controle, g.id_cultura FROM ((   genotipagem g      INNER JOIN genotipagem_controle gc ON (g.id "
     "= gc.id_genotipagem))      LEFT OUTER JOIN controle ctl ON (gc.id_controle = ctl.id))     INNER JOIN "
     "gabarito_item gi ON ((g.id_gabarito = gi.id_gabarito) AND (gc.poco = gi.poco)) WHERE g.id = :id";
-const char* const kSQLNames = "SELECT (SELECT nome FROM cultura WHERE id = :id_cultura) AS nome_cultura, "
-                              "(SELECT codigo FROM safra WHERE id = :id_safra) AS codigo_safra, "
-                              "(SELECT nome FROM convenio WHERE id = :id_convenio) AS nome_convenio "
-                              "FROM cultura WHERE id = :id_cultura";
 const char* const kSQLStatus = "SELECT genotipagem.id, genotipagem.status, genotipagem.tipo_coleta   FROM "
                                "genotipagem  WHERE (genotipagem.id = :id) ";
 const char* const kSQLUpdStatus = "UPDATE GENOTIPAGEM SET STATUS = :status, STATUS_PROD =:status_prod, "
@@ -216,10 +213,10 @@ TFGenotipagemCad::~TFGenotipagemCad() = default;
 
 void TFGenotipagemCad::Build() {
     auto* layout = new QVBoxLayout(PDE);
-    mCsc = new QLabel(PDE);
-    mCsc->setObjectName(QStringLiteral("LCulturaSafraConvenio"));
-    mCsc->setFrameShape(QFrame::StyledPanel);
-    layout->addWidget(mCsc);
+    auto* cscHolder = new QWidget(PDE);
+    cscHolder->setMinimumHeight(72);
+    mCsc = new TFCulturaSafraConvenioPanel(cscHolder);
+    layout->addWidget(cscHolder);
     mTabs = new QTabWidget(PDE);
     layout->addWidget(mTabs, 1);
 
@@ -414,11 +411,9 @@ TXGenotipagemState TFGenotipagemCad::State() const {
 // ---- loading --------------------------------------------------------------------------------------------
 
 void TFGenotipagemCad::LoadRecords() {
-    TXSQL& names = Session().SQL();
-    names.SQLText = kSQLNames;
-    for (const char* p : {"id_cultura", "id_safra", "id_convenio"})
-        names.ParamInteger(p, Params().ValueOf(p).AsVariant().AsInt64());
-    Session().Select("csc.names");
+    mCsc->ShowCrop(Params().ValueOf("id_cultura").AsVariant().AsInt());
+    mCsc->ShowSeason(Params().ValueOf("id_safra").AsVariant().AsInt());
+    mCsc->ShowAgreement(Params().ValueOf("id_convenio").AsVariant().AsInt());
 
     if (CadOp() == coInsert) {
         DE->InsertRecord(-1, rsInserted);
@@ -444,11 +439,7 @@ void TFGenotipagemCad::LoadRecords() {
 }
 
 void TFGenotipagemCad::SessionSelect(const std::string& id, TXSQL& sql) {
-    if (id == "csc.names" && sql.RecordCount() > 0) {
-        mCsc->setText(ToQString(AsText(sql.FieldValueAt(0, "nome_cultura")) + " / " +
-                                AsText(sql.FieldValueAt(0, "codigo_safra")) + " / " +
-                                AsText(sql.FieldValueAt(0, "nome_convenio"))));
-    } else if (id == "placa_gerada" && sql.RecordCount() > 0) {
+    if (id == "placa_gerada" && sql.RecordCount() > 0) {
         mPlacaGerada = sql.FieldValueAt(0, "placa_gerada").AsInt64();
     } else if (id == "genotipagem" && DS->RecordCount("genotipagem") > 0) {
         mLoadedStatus = AsInt(DS->FieldValue("genotipagem", "status")).value_or(0);
@@ -751,12 +742,3 @@ void TFGenotipagemCad::SaveDone(bool ok, const std::string& error) {
         mChain->Resume(ok ? TXChainStep::Next() : TXChainStep::Stop(ceRefused), ok);
     TFXCad::SaveDone(ok, error);
 }
-
-// Registered by name; the linker keeps this file for the symbol the library's users must resolve.
-extern "C" void SvLinkUFGenotipagemCad() {}
-namespace {
-const bool kRegistered = [] {
-    RegisterFrameClass({"TFGenotipagemCad", fkCad, [](QWidget* c) { return new TFGenotipagemCad(c); }});
-    return true;
-}();
-} // namespace

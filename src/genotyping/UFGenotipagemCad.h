@@ -15,6 +15,7 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class TFCulturaSafraConvenioPanel;
 class TXGridDE;
 class TXProjectChain;
 
@@ -37,6 +38,7 @@ public:
     QRadioButton* RCadastrado() const { return mRCadastrado; }
     QRadioButton* RLivre() const { return mRLivre; }
     QTabWidget* Tabs() const { return mTabs; }
+    TFCulturaSafraConvenioPanel* Panel() const { return mCsc; }
     TXProjectChain* Chain() const { return mChain; }
     bool ChecksPassed() const { return mChecksPassed; }
     int64_t PlacaGerada() const { return mPlacaGerada; }
@@ -85,7 +87,7 @@ private:
     QPushButton* mBGeneAdd = nullptr;
     QPushButton* mBGeneDel = nullptr;
     QLabel* mGeneTotal = nullptr;
-    QLabel* mCsc = nullptr;
+    TFCulturaSafraConvenioPanel* mCsc = nullptr;
     QWidget* mCtlPanel = nullptr;
     QRadioButton* mRCadastrado = nullptr;
     QRadioButton* mRLivre = nullptr;

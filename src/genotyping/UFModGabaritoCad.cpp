@@ -10,6 +10,7 @@
 #include "frames/UXDataSource.h"
 #include "frames/UXGridDE.h"
 #include "genotyping/UFGenoWidgets.h"
+#include "screens/registry/UFCulturaPanel.h"
 #include "shell/UFXMain.h"
 #include "shell/UXFrameClasses.h"
 #include "shell/UXWait.h"
@@ -102,9 +103,10 @@ TFModGabaritoCad::TFModGabaritoCad(QWidget* container) : TFXCad(container) {
     auto* layout = new QVBoxLayout(PDE);
 
     auto* top = new QGridLayout;
-    mCultura = Value(PDE, "LCultura");
-    top->addWidget(new QLabel(Q("Cultura"), PDE), 0, 0);
-    top->addWidget(mCultura, 0, 1);
+    auto* cropHolder = new QWidget(PDE);
+    cropHolder->setMinimumHeight(28);
+    mCultura = new TFCulturaPanel(cropHolder);
+    top->addWidget(cropHolder, 0, 0, 1, 2);
     mNome = new QLineEdit(PDE);
     mNome->setObjectName(QStringLiteral("ENome"));
     UpperCaseEntry(mNome, 30);
@@ -185,7 +187,7 @@ void TFModGabaritoCad::ToggleHelp() {
 }
 
 void TFModGabaritoCad::LoadRecords() {
-    mCultura->setText(ToQString(Params().ValueOf("nome_cultura").AsString()));
+    mCultura->ShowCrop(Params().ValueOf("id_cultura").AsVariant().AsInt());
     if (CadOp() == coInsert) {
         DE->InsertRecord(-1, rsInserted);
         DE->SetValue("id_cultura", Params().ValueOf("id_cultura").AsVariant());
@@ -388,12 +390,3 @@ void TFModGabaritoCad::ExportFile() {
     }
     AllowEdit();
 }
-
-// Registered by name; the linker keeps this file for the symbol the library's users must resolve.
-extern "C" void SvLinkUFModGabaritoCad() {}
-namespace {
-const bool kRegistered = [] {
-    RegisterFrameClass({"TFModGabaritoCad", fkCad, [](QWidget* c) { return new TFModGabaritoCad(c); }});
-    return true;
-}();
-} // namespace

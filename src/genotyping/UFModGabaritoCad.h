@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
+class TFCulturaPanel;
 class TXGridDE;
 
 class TFModGabaritoCad : public TFXCad {
@@ -29,6 +30,7 @@ public:
     QPushButton* BExportar() const { return mBExportar; }
     QPushButton* BCarregar() const { return mBCarregar; }
     QLabel* HelpText() const { return mHelp; }
+    TFCulturaPanel* CropPanel() const { return mCultura; }
     bool HelpShown() const;
     // A project uses the model: its wells and name stay as they are.
     bool InUse() const { return mInUse; }
@@ -59,7 +61,7 @@ private:
     template <class F>
     void Guarded(F&& f);
 
-    QLabel* mCultura;
+    TFCulturaPanel* mCultura;
     QLineEdit* mNome;
     TXGridDE* mGrid;
     TXDataEntry* mItem;
