@@ -7,6 +7,7 @@
 #include "foundation/UCp1252.h"
 #include "foundation/UXMainExec.h"
 #include "server/schema/UXSchemaApplier.h"
+#include "shell/UAppUser.h"
 #include "shell/UFXFrame.h"
 #include "shell/mainwindow/UMainWindowTest.h"
 #include "sql/UTBStruct_App.h"
@@ -38,12 +39,24 @@ protected:
         Exec("INSERT INTO safra (id, codigo, aberta, id_cultura) VALUES (1, '24/25', 'S', 1), "
              "(2, '25/26', 'S', 1)");
         Exec("INSERT INTO pessoa (id, nome, usuario) VALUES (7, 'ANA SOUZA', 'S')");
-        Exec("INSERT INTO usuario (id, codigo) VALUES (7, 'ANA')");
+        Exec("INSERT INTO usuario (id, codigo, usercultura, usersafra, userconvenio) VALUES (7, 'ANA', 1, 1, "
+             "1)");
+        Exec("INSERT INTO usuariocultura (id_cultura, id_usuario) VALUES (1, 7), (2, 7)");
+        Exec("INSERT INTO conveniocultura (id_convenio, id_cultura) VALUES (1, 1), (1, 2)");
+        Exec("INSERT INTO convenioculturausuario (id_convenio, id_cultura, id_pessoa) VALUES (1, 1, 7)");
 
         // A logged-in user: the main window asks its login, which accepts at once.
+        ShellHooks().CreateUser = [] { return std::unique_ptr<TXShellUser>(new TAppUser); };
         main = std::make_unique<TestMain>();
         TestLogin* login = ShowUntilLogin(*main, hook);
         ASSERT_NE(login, nullptr);
+        auto* user = dynamic_cast<TAppUser*>(main->User());
+        ASSERT_NE(user, nullptr);
+        user->SetId(7);
+        user->SetLoginCode("ANA");
+        user->SetCultureId(1);
+        user->SetSeasonId(1);
+        user->SetAgreementId(1);
         login->Accept("ANA", 7);
         UserRights().ClearRights();
 
@@ -62,6 +75,7 @@ protected:
             main->CloseAllFrames();
         TXMainExec::Instance().Drain();
         main.reset();
+        ShellHooks().CreateUser = nullptr;
         UserRights().ClearRights();
         SessionsTest::TearDown();
     }
