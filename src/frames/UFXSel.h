@@ -40,15 +40,15 @@ public:
     static constexpr const char* kGridId = "grid";
 
     // ---- components
-    QPushButton* BSearch;  // "Procurar"
-    QPushButton* BSelect;  // "Selecionar"
-    QPushButton* BInsert;  // "Incluir"
-    QPushButton* BUpdate;  // "Alterar"
-    QPushButton* BConsult; // "Consultar"
-    QPushButton* BDelete;  // "Excluir"
-    QPushButton* BPrint;   // "Imprimir"
-    QPushButton* BExit;    // "Sair"
-    TXSQLGrid* SG;
+    QPushButton* BSearch = nullptr;  // "Procurar"
+    QPushButton* BSelect = nullptr;  // "Selecionar"
+    QPushButton* BInsert = nullptr;  // "Incluir"
+    QPushButton* BUpdate = nullptr;  // "Alterar"
+    QPushButton* BConsult = nullptr; // "Consultar"
+    QPushButton* BDelete = nullptr;  // "Excluir"
+    QPushButton* BPrint = nullptr;   // "Imprimir"
+    QPushButton* BExit = nullptr;    // "Sair"
+    TXSQLGrid* SG = nullptr;
     TFSearchPageControl* SPC = nullptr; // AddSearchPages
     TFOrderRadioGroup* ORG = nullptr;   // AddOrderGroup
     TXSelControl* SelControl() const { return mSelControl; }
@@ -112,6 +112,8 @@ public:
     QScrollArea* GetSubScrollBox() const override;
 
 protected:
+    // Whether the user holds the right code on this screen (its frame control's LocalRightsName).
+    virtual bool HasScreenRight(const char* code) const;
     // "Procurar": raises "Trying to search while denied" while the search is disabled, else focuses
     // the list. Screens call it first, then prepare the statement and RunSearch.
     virtual void BSearchClick();
@@ -131,15 +133,17 @@ private:
     void UpdateSubScrollBox();
     TFXFrame* OpenCadInPanel() const;
 
-    TXSelControl* mSelControl;
-    QVBoxLayout* mButtons;
-    QHBoxLayout* mTop;
-    QVBoxLayout* mRight;
+    TXSelControl* mSelControl = nullptr;
+    QVBoxLayout* mButtons = nullptr;
+    QHBoxLayout* mTop = nullptr;
+    QVBoxLayout* mRight = nullptr;
     int mNextButton = 0; // where AddButton inserts
     int mSearchDenyCount = 0;
     int mSelectDenyCount = 0;
     QDateTime mLastProgress;
     bool mSearchStale = false;
     bool mReady = false;
+    bool mRightsApplied = false;
+    bool mSearchRunning = false;                        // the "grid" select was sent and has not ended
     std::map<const TFXFrame*, std::string> mCadClasses; // registrations opened here, by class
 };
