@@ -1,0 +1,3 @@
+#include "frames/UXSelControl.h"
+
+#include "shell/UFXFrame.h"
