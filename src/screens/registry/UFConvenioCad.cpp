@@ -169,15 +169,17 @@ void TFConvenioCad::LoadRecords() {
     sql.AddOrderBy("id_cultura");
     sql.ParamInteger("id_convenio", id);
     SelectInto(*DEC);
-    sql.ClearSQL();
-    sql.ClearParams();
-    sql.AddSelect("ccu.id_convenio, ccu.id_cultura, ccu.id_pessoa, pessoa.nome nome_pessoa");
-    sql.AddFrom("convenioculturausuario ccu");
-    sql.AddFrom("pessoa");
-    sql.AddWhere("ccu.id_convenio=:id_convenio");
-    sql.AddWhere("pessoa.id=ccu.id_pessoa");
-    sql.AddOrderBy("pessoa.nome");
-    sql.ParamInteger("id_convenio", id);
+    // Sending hands the statement over: the next one is a new object.
+    TXSQL& persons = Session().SQL();
+    persons.ClearSQL();
+    persons.ClearParams();
+    persons.AddSelect("ccu.id_convenio, ccu.id_cultura, ccu.id_pessoa, pessoa.nome nome_pessoa");
+    persons.AddFrom("convenioculturausuario ccu");
+    persons.AddFrom("pessoa");
+    persons.AddWhere("ccu.id_convenio=:id_convenio");
+    persons.AddWhere("pessoa.id=ccu.id_pessoa");
+    persons.AddOrderBy("pessoa.nome");
+    persons.ParamInteger("id_convenio", id);
     SelectInto(*DEP);
 }
 
