@@ -211,10 +211,13 @@ QScrollArea* TFXSel::AddSubScrollBox() {
     return box;
 }
 
+bool TFXSel::HasScreenRight(const char* code) const {
+    return UserRights().HasRight(mSelControl->LocalRightsName, code);
+}
+
 void TFXSel::ApplyRights() {
-    const std::string& option = mSelControl->LocalRightsName;
     const bool hasCad = !GetCadClass().empty();
-    const auto right = [&](const char* code) { return UserRights().HasRight(option, code); };
+    const auto right = [&](const char* code) { return HasScreenRight(code); };
     BInsert->setVisible(hasCad && right("INC"));
     BUpdate->setVisible(hasCad && right("ALT"));
     BConsult->setVisible(hasCad && right("CON"));

@@ -112,6 +112,8 @@ public:
     QScrollArea* GetSubScrollBox() const override;
 
 protected:
+    // Whether the user holds the right code on this screen (its frame control's LocalRightsName).
+    virtual bool HasScreenRight(const char* code) const;
     // "Procurar": raises "Trying to search while denied" while the search is disabled, else focuses
     // the list. Screens call it first, then prepare the statement and RunSearch.
     virtual void BSearchClick();
