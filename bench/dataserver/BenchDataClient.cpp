@@ -9,6 +9,7 @@
 #include "support/UDataServerProcess.h"
 #include "support/UWaitFor.h"
 
+#include "../UBenchLogin.h"
 #include "../URawChain.h"
 
 #include <QCoreApplication>
@@ -101,29 +102,7 @@ struct TBenchClient {
     TBenchClient() {
         setenv("SV_DATASERVER_BIN", SV_DATASERVER_BIN_DEFAULT, 0);
         server = std::make_unique<DataServerProcess>();
-        pack.IP = "127.0.0.1";
-        pack.Port = server->Port();
-        client.SetTCPClientPack(&pack);
-        bool id = false;
-        pack.OnIDReceived = [&] { id = true; };
-        pack.Activate(-1);
-        if (!WaitFor([&] { return id; }))
-            throw std::runtime_error("no connection id");
-        pack.OnIDReceived = nullptr;
-        // A configuration still opening answers CFGOPENING: log in again until it is open.
-        for (int round = 0; round < 100; ++round) {
-            bool ok = false;
-            bool opening = false;
-            client.OnAuthCheck = [&](const std::string&, bool success, int32_t) { ok = success; };
-            client.OnErrorMessage = [&](const std::string& code, TXData&) { opening = code == "CFGOPENING"; };
-            client.Logout();
-            client.CheckCFG("", kCfg);
-            WaitFor([&] { return ok || opening; });
-            if (ok)
-                return;
-            QThread::msleep(50);
-        }
-        throw std::runtime_error("the configuration did not open");
+        BenchLogin(pack, client, server->Port(), kCfg);
     }
 
     // ms for kChain chained VERSION requests.

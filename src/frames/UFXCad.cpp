@@ -169,7 +169,15 @@ TXDataEntry* TFXCad::NewDataEntry(const std::string& name, const std::string& id
 }
 
 QFormLayout* TFXCad::Form() {
-    if (!mForm) {
+    if (mForm)
+        return mForm;
+    // A screen that laid PDE out itself gets the form on top of its own layout.
+    if (auto* form = qobject_cast<QFormLayout*>(PDE->layout())) {
+        mForm = form;
+    } else if (auto* box = qobject_cast<QBoxLayout*>(PDE->layout())) {
+        mForm = new QFormLayout;
+        box->insertLayout(0, mForm);
+    } else {
         mForm = new QFormLayout(PDE);
         mForm->setContentsMargins(0, 0, 0, 0);
     }
@@ -262,8 +270,15 @@ void TFXCad::SessionReady() {
     if (mReadySeen || Closing())
         return;
     mReadySeen = true;
-    LoadDesign();
-    LoadRecords();
+    try {
+        LoadDesign();
+        LoadRecords();
+    } catch (const std::exception& e) {
+        // A screen that cannot start its load would wait for ever.
+        ShowError(e.what());
+        Close(0, true);
+        return;
+    }
     if (Closing())
         return;
     // Checked right after the screen started its selects, so that no reply can slip in before.
@@ -466,11 +481,16 @@ void TFXCad::SaveDone(bool ok, const std::string& error) {
 
 void TFXCad::SessionSQLError(const std::string& id, const std::string& error) {
     TFXFrameSession::SessionSQLError(id, error);
-    // The commit's own answer ends the save (SaveDone); a running wait and a lookup box show theirs.
-    if (Closing() || SameText(id, kSavingId) || Waiting(id) || StartsWithText(id, kLookupPrefix))
+    // The commit's own answer ends the save (SaveDone).
+    if (Closing() || SameText(id, kSavingId))
         return;
-    if (error == "ROLLBACK")
+    // A running wait and a lookup box show their own errors; statements after a failed one of the
+    // save answer "ROLLBACK", which the commit's answer reports.
+    if (Waiting(id) || StartsWithText(id, kLookupPrefix) || error == "ROLLBACK") {
+        if (mInitialLoad && Session().PendingSelects() == 0)
+            EndInitialLoad(false);
         return;
+    }
     ShowError(Utf8ToCp1252("Erro durante execução de comando id: ") + id + "\r\n" + error);
     if (mInitialLoad) {
         // The record cannot be shown: the registration ends instead of waiting for ever.

@@ -93,7 +93,8 @@ public:
     // entry (DE when none): the control is named "E" + field unless it has a name.
     QWidget* AddControl(const QString& caption, QWidget* control, const std::string& field,
                         TXDataEntry* entry = nullptr);
-    // PDE's form layout (made on first use).
+    // PDE's form layout, made on first use (above the rows of a box layout the screen gave PDE). Rows
+    // that span it (a grid, a group) go in with Form()->addRow(widget).
     QFormLayout* Form();
     // Starts sql as a select whose result becomes entry's record set, with the integer parameter "id"
     // from the parameter "id" of the frame.

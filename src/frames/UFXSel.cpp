@@ -9,6 +9,9 @@
 #include "foundation/UXText.h"
 #include "frames/UFOrderRadioGroup.h"
 #include "frames/UFSearchPageControl.h"
+#include "frames/UFXCad.h"
+#include "frames/UXDataEntry.h"
+#include "frames/UXDataSource.h"
 #include "frames/UXSQLGrid.h"
 #include "frames/UXSelControl.h"
 #include "printing/UXPrintList.h"
@@ -16,6 +19,7 @@
 #include "shell/UXUserRights.h"
 #include "sql/UXSQL.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -25,12 +29,6 @@
 #include <stdexcept>
 
 namespace {
-
-// The registration operations (TCadOp).
-constexpr int kInsert = 1;
-constexpr int kUpdate = 2;
-constexpr int kConsult = 3;
-constexpr int kDelete = 4;
 
 template <class F>
 void Guarded(F&& f) {
@@ -91,8 +89,6 @@ private:
 } // namespace
 
 TFXSel::TFXSel(QWidget* container) : TFXFrameSession(container) {
-    mSelControl = new TXSelControl(this);
-
     auto* layout = new QHBoxLayout(this);
     mButtons = new QVBoxLayout;
     layout->addLayout(mButtons);
@@ -139,10 +135,10 @@ TFXSel::TFXSel(QWidget* container) : TFXFrameSession(container) {
     };
     on(BSearch, [this] { BSearchClick(); });
     on(BSelect, [this] { SelectRows(); });
-    on(BInsert, [this] { OpenCadClick(kInsert); });
-    on(BUpdate, [this] { OpenCadClick(kUpdate); });
-    on(BConsult, [this] { OpenCadClick(kConsult); });
-    on(BDelete, [this] { OpenCadClick(kDelete); });
+    on(BInsert, [this] { OpenCadClick(coInsert); });
+    on(BUpdate, [this] { OpenCadClick(coUpdate); });
+    on(BConsult, [this] { OpenCadClick(coConsult); });
+    on(BDelete, [this] { OpenCadClick(coDelete); });
     on(BPrint, [this] { Print(); });
     on(BExit, [this] { Close(0, false); });
 
@@ -153,6 +149,9 @@ TFXSel::TFXSel(QWidget* container) : TFXFrameSession(container) {
     Session().OnFetch = [this](TXSQLSessionGUI&, const std::string& id, TXSQL& sql, int32_t start,
                                int32_t count,
                                bool& abort) { Guarded([&] { SessionFetch(id, sql, start, count, abort); }); };
+
+    // Connects at once: the buttons must exist.
+    mSelControl = new TXSelControl(this);
 
     MarkSearchStale();
     DenySearch();
@@ -216,6 +215,7 @@ bool TFXSel::HasScreenRight(const char* code) const {
 }
 
 void TFXSel::ApplyRights() {
+    mRightsApplied = true;
     const bool hasCad = !GetCadClass().empty();
     const auto right = [&](const char* code) { return HasScreenRight(code); };
     BInsert->setVisible(hasCad && right("INC"));
@@ -228,7 +228,9 @@ void TFXSel::ApplyRights() {
 
 void TFXSel::showEvent(QShowEvent* event) {
     TFXFrameSession::showEvent(event);
-    ApplyRights();
+    // Once: a screen may change the buttons itself afterwards.
+    if (!mRightsApplied)
+        ApplyRights();
 }
 
 // ---- counters --------------------------------------------------------------------------------------------
@@ -278,12 +280,18 @@ void TFXSel::BSearchClick() {
 }
 
 void TFXSel::RunSearch() {
+    // A search replaced while it runs never ends by itself: its level of DenySearch ends here.
+    if (mSearchRunning) {
+        mSearchRunning = false;
+        AllowSearch();
+    }
     DenySearch();
     ResetSearchButtonStyle();
     SG->Bind(nullptr);
     Session().FreeSQL(kGridId);
     try {
         Session().Select(kGridId);
+        mSearchRunning = true;
     } catch (...) {
         AllowSearch();
         throw;
@@ -329,6 +337,7 @@ void TFXSel::SessionFetchStruct(const std::string& id, TXSQL& sql, int count, bo
     if (abort) {
         // The server holds the whole result until the statement is freed.
         Session().FreeSQL(kGridId);
+        mSearchRunning = false;
         AllowSearch();
         UpdateCaption();
         return;
@@ -358,6 +367,7 @@ void TFXSel::SessionSelect(const std::string& id, TXSQL& sql) {
         return;
     if (SG->SQL() == &sql)
         SG->Reselect();
+    mSearchRunning = false;
     AllowSearch();
     UpdateCaption();
 }
@@ -369,6 +379,7 @@ void TFXSel::SessionSQLError(const std::string& id, const std::string& error) {
     // The session frees the statement after this event.
     SG->Bind(nullptr);
     ShowError("Erro:\r\n" + error);
+    mSearchRunning = false;
     AllowSearch();
     UpdateCaption();
 }
@@ -400,7 +411,7 @@ int TFXSel::GetCadOpenMode() {
 }
 
 bool TFXSel::CanOpenCad(int op) {
-    if (op == kInsert) {
+    if (op == coInsert) {
         TXSQL* sql = SG->SQL();
         if (!CheckOrError(!sql || sql->Records().Complete,
                           Utf8ToCp1252("Aguarde a carga dos registros para fazer inclusões")))
@@ -449,7 +460,7 @@ TFXFrame* TFXSel::OpenCad(const std::string& cadClass, int op, QWidget* containe
 }
 
 void TFXSel::CadCreated(TFXFrame* cad, int op) {
-    if (!(op == kInsert && !SG->HasCurrentRecord())) {
+    if (!(op == coInsert && !SG->HasCurrentRecord())) {
         TXSQL* sql = SG->SQL();
         for (const std::string& name : KeyNames(mSelControl->PrimaryKey)) {
             if (!sql || sql->Struct().IndexOf(name) < 0)
@@ -469,11 +480,18 @@ void TFXSel::UpdateSubScrollBox() {
 
 void TFXSel::CalledClosed(TFXFrame* called) {
     TFXFrameSession::CalledClosed(called);
-    const auto it = mCadClasses.find(called);
-    if (it == mCadClasses.end())
+    std::string opened;
+    if (const auto it = mCadClasses.find(called); it != mCadClasses.end()) {
+        opened = it->second;
+        mCadClasses.erase(it);
+        UpdateSubScrollBox();
+    }
+    auto* cad = qobject_cast<TFXCad*>(called);
+    if (!cad || cad->CloseValue() == 0 || !SG->SQL())
         return;
-    mCadClasses.erase(it);
-    UpdateSubScrollBox();
+    const std::string cadClass = opened.empty() ? std::string(cad->metaObject()->className()) : opened;
+    TXSQL* recordSet = cad->DS && cad->DE ? cad->DS->GetStatement(cad->DE->Id(), false) : nullptr;
+    RefreshAfterCad(cad->CadOp(), SameText(cadClass, GetCadClass()), cad->Params(), recordSet);
 }
 
 void TFXSel::RefreshAfterCad(int op, bool ownClass, const TXDataList& params, TXSQL* recordSet) {
@@ -497,20 +515,20 @@ void TFXSel::RefreshAfterCad(int op, bool ownClass, const TXDataList& params, TX
         found = sql->Locate(keys);
         foundIndex = sql->RecNo();
     }
-    if (op != kInsert && !found) {
+    if (op != coInsert && !found) {
         sql->SetRecNo(remembered);
         SG->Repaint();
         return;
     }
     int row = foundIndex;
-    if (!found || (op == kInsert && ownClass)) {
+    if (!found || (op == coInsert && ownClass)) {
         sql->InsertRecord(-1, rsLoaded);
         SG->ReloadCount();
         row = sql->RecordCount() - 1;
     }
     SG->SetItemIndex(row);
     sql->SetRecNo(row);
-    if (op == kDelete) {
+    if (op == coDelete) {
         SG->DeleteRow(row);
     } else if (recordSet && !recordSet->Eof() && !recordSet->Bof()) {
         for (int f = 0; f < sql->Struct().FieldCount(); ++f) {
@@ -533,6 +551,8 @@ void TFXSel::CallDataSet() {
 
 void TFXSel::ConnectFrameControl() {
     TFXFrameSession::ConnectFrameControl();
+    if (!BSelect)
+        return;
     // Before OpenFrame sets the caller this sees none; CallDataSet shows the button then.
     BSelect->setVisible(Caller() != nullptr && mSelectDenyCount == 0);
 }
@@ -573,7 +593,10 @@ void TFXSel::SelectRows() {
 }
 
 void TFXSel::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && Caller()) {
+    // Not from a registration open inside the list's panel.
+    const QWidget* focus = QApplication::focusWidget();
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && Caller() &&
+        (!focus || ParentFrame(focus) == this)) {
         Guarded([this] { Close(0, false); });
         event->accept();
         return;

@@ -40,15 +40,15 @@ public:
     static constexpr const char* kGridId = "grid";
 
     // ---- components
-    QPushButton* BSearch;  // "Procurar"
-    QPushButton* BSelect;  // "Selecionar"
-    QPushButton* BInsert;  // "Incluir"
-    QPushButton* BUpdate;  // "Alterar"
-    QPushButton* BConsult; // "Consultar"
-    QPushButton* BDelete;  // "Excluir"
-    QPushButton* BPrint;   // "Imprimir"
-    QPushButton* BExit;    // "Sair"
-    TXSQLGrid* SG;
+    QPushButton* BSearch = nullptr;  // "Procurar"
+    QPushButton* BSelect = nullptr;  // "Selecionar"
+    QPushButton* BInsert = nullptr;  // "Incluir"
+    QPushButton* BUpdate = nullptr;  // "Alterar"
+    QPushButton* BConsult = nullptr; // "Consultar"
+    QPushButton* BDelete = nullptr;  // "Excluir"
+    QPushButton* BPrint = nullptr;   // "Imprimir"
+    QPushButton* BExit = nullptr;    // "Sair"
+    TXSQLGrid* SG = nullptr;
     TFSearchPageControl* SPC = nullptr; // AddSearchPages
     TFOrderRadioGroup* ORG = nullptr;   // AddOrderGroup
     TXSelControl* SelControl() const { return mSelControl; }
@@ -133,15 +133,17 @@ private:
     void UpdateSubScrollBox();
     TFXFrame* OpenCadInPanel() const;
 
-    TXSelControl* mSelControl;
-    QVBoxLayout* mButtons;
-    QHBoxLayout* mTop;
-    QVBoxLayout* mRight;
+    TXSelControl* mSelControl = nullptr;
+    QVBoxLayout* mButtons = nullptr;
+    QHBoxLayout* mTop = nullptr;
+    QVBoxLayout* mRight = nullptr;
     int mNextButton = 0; // where AddButton inserts
     int mSearchDenyCount = 0;
     int mSelectDenyCount = 0;
     QDateTime mLastProgress;
     bool mSearchStale = false;
     bool mReady = false;
+    bool mRightsApplied = false;
+    bool mSearchRunning = false;                        // the "grid" select was sent and has not ended
     std::map<const TFXFrame*, std::string> mCadClasses; // registrations opened here, by class
 };

@@ -7,6 +7,7 @@
 #include "shell/UFXFrame.h"
 #include "shell/UFXMain.h"
 #include "shell/UXFrameClasses.h"
+#include "support/UTestMainWindow.h"
 
 #include <QTabWidget>
 
@@ -50,19 +51,6 @@ public:
 class TPlainFrame : public TFXFrame {
 public:
     explicit TPlainFrame(QWidget* container) : TFXFrame(container) { AllowEdit(); }
-};
-
-class TTestMain : public TFXMain {
-public:
-    TTestMain() {
-        DestroyWaitMs = 0;
-        Pages = new QTabWidget(this);
-        setCentralWidget(Pages);
-        resize(800, 600);
-    }
-    QTabWidget* GetPageControl() const override { return Pages; }
-    void Terminate() override {}
-    QTabWidget* Pages;
 };
 
 } // namespace

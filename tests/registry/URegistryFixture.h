@@ -15,10 +15,13 @@
 #include "screens/registry/UXRegistryUser.h"
 #include "shell/UAppUser.h"
 #include "shell/UFXFrame.h"
+#include "shell/UFXMain.h"
+#include "shell/UXUserRights.h"
 #include "sql/UXSQL.h"
 #include "support/UWaitFor.h"
 
 #include <QPushButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -31,6 +34,21 @@
 inline std::string Cp(const char* utf8) {
     return Utf8ToCp1252(utf8);
 }
+
+// A main window that opens screens in its tabs and never asks for a login.
+class TRegistryMain : public TFXMain {
+public:
+    TRegistryMain() {
+        DestroyWaitMs = 0;
+        Pages = new QTabWidget(this);
+        setCentralWidget(Pages);
+        resize(900, 650);
+    }
+    QTabWidget* GetPageControl() const override { return Pages; }
+    void Terminate() override {}
+    void Logout() override {}
+    QTabWidget* Pages;
+};
 
 class RegistryTest : public testing::Test {
 protected:
@@ -99,7 +117,27 @@ protected:
         window->resize(640, 480);
         window->show();
     }
+    // The main window screens open in (made after the connection, whose data client stays the default).
+    TRegistryMain& Main() {
+        if (!main) {
+            UserRights().ClearRights();
+            UserRights().GrantAll();
+            main = std::make_unique<TRegistryMain>();
+            main->show();
+            main->activateWindow();
+            WaitFor([&] { return main->isActiveWindow(); }, 2000);
+            WaitFor([] { return TXMainExec::Instance().PendingCount() == 0; }, 5000);
+        }
+        return *main;
+    }
+
     void TearDown() override {
+        if (main) {
+            main->CloseAllFrames();
+            TXMainExec::Instance().Drain();
+            main.reset();
+            UserRights().ClearRights();
+        }
         for (auto& frame : frames)
             if (frame && !frame->Closing())
                 frame->Close(0, true);
@@ -205,4 +243,5 @@ protected:
     std::unique_ptr<TSess> sess;
     std::unique_ptr<QWidget> window;
     std::vector<QPointer<TFXFrame>> frames;
+    std::unique_ptr<TRegistryMain> main;
 };

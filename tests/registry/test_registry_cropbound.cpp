@@ -5,16 +5,25 @@
 #include "URegistryFixture.h"
 
 #include "foundation/UXQtText.h"
+#include "foundation/UXText.h"
+#include "frames/UFSearchPageControl.h"
 #include "frames/UXCheckBox.h"
 #include "frames/UXDataEntry.h"
+#include "frames/UXLookUpComboBox.h"
+#include "frames/UXSQLGrid.h"
 #include "screens/registry/UFControleCad.h"
+#include "screens/registry/UFCulturaCombo.h"
 #include "screens/registry/UFCulturaPanel.h"
 #include "screens/registry/UFGeneCad.h"
+#include "screens/registry/UFGeneSel.h"
 #include "screens/registry/UFSafraCad.h"
+#include "screens/registry/UFSafraSel.h"
+#include "screens/registry/URegistryScreens.h"
 #include "shell/UXFrameControl.h"
 #include "support/UTestMain.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 
 namespace {
@@ -144,6 +153,143 @@ TEST_F(SafraCadTest, AControlSampleTakesItsCrop) {
     cad->DE->SetValue("nome", TXVariant::FromString("CTRL"));
     EXPECT_TRUE(ConfirmCad(cad));
     EXPECT_EQ(Column("select nome || ',' || id_cultura from controle"), "CTRL,2");
+}
+
+// ---- the crop-bound lists ---------------------------------------------------------------------------
+
+class CropListTest : public SafraCadTest {
+protected:
+    void SetUp() override {
+        SafraCadTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Exec("insert into cultura (id, nome) values (3, 'TRIGO')");
+        Exec("insert into pessoa (id, nome, usuario) values (7, 'Ana', 'S')");
+        Exec("insert into usuario (id, codigo) values (7, 'ANA')");
+        Exec("insert into usuariocultura (id_cultura, id_usuario) values (1, 7), (2, 7)");
+        Exec("insert into grupolista (id, nome) values (1, 'GRUPO')");
+        Exec("insert into lista (id, nome, id_grupolista) values (5, 'CONV', 1)");
+        Exec("insert into gene (id, codigo_lab, nome, id_cultura, id_lista) values (31, 'G1', 'UM', 1, 5), "
+             "(32, 'G2', 'DOIS', 2, 5), (33, 'G3', 'TRES', 2, 5)");
+        Exec("insert into safra (id, codigo, aberta, id_cultura) values (12, '2024/25 ', 'S', 1), "
+             "(13, '2022/23 ', 'S', 1), (14, '2024/25 ', 'S', 2)");
+        RegisterRegistryScreens();
+        Main();
+    }
+    // Opens a list (with the caller's parameters set before its session opens) and waits for its first
+    // search to end, or for the crop list when the search cannot run.
+    template <class T>
+    T* OpenList(const char* cls, const char* crop = nullptr) {
+        auto* sel = dynamic_cast<T*>(Main().OpenFrame(cls, nullptr, nullptr, nullptr, omTab));
+        EXPECT_NE(sel, nullptr);
+        if (!sel)
+            return nullptr;
+        if (crop)
+            sel->Params().ValueOf("id_cultura").SetString(crop);
+        EXPECT_TRUE(WaitFor([&] { return sel->CropChooser()->ECultura()->ListReceived(); }, 20000));
+        Settle(sel);
+        return sel;
+    }
+    static void Settle(TFRegistrySel* sel) {
+        WaitFor([&] { return sel->SearchDenyCount() == 0 && sel->Session().PendingSelects() == 0; }, 20000);
+        Pump(20);
+    }
+    static std::string Listed(TFRegistrySel* sel, const char* field) {
+        std::string out;
+        if (TXSQL* q = sel->SG->SQL())
+            for (int i = 0; i < q->RecordCount(); ++i)
+                out += (out.empty() ? "" : ",") + TrimRight(q->FieldValueAt(i, field).AsString());
+        return out;
+    }
+};
+
+TEST_F(CropListTest, AListSearchesItsCropAndFollowsACropChange) {
+    auto* sel = OpenList<TFGeneSel>("TFGeneSel");
+    ASSERT_NE(sel, nullptr);
+    EXPECT_EQ(sel->CropChooser()->SelectedCropName(), "SOJA") << "the user's crop";
+    EXPECT_TRUE(sel->CropChooser()->ECultura()->isEnabled());
+    EXPECT_EQ(Listed(sel, "codigo_lab"), "G1") << "filled once the crops arrived";
+
+    sel->CropChooser()->ECultura()->SetValue(TXVariant::FromInt(2));
+    EXPECT_EQ(sel->SG->SQL(), nullptr) << "a crop change empties the list";
+    EXPECT_TRUE(sel->SearchStale());
+    sel->BSearch->click();
+    Settle(sel);
+    EXPECT_EQ(Listed(sel, "codigo_lab"), "G2,G3");
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
+}
+
+TEST_F(CropListTest, ACallersCropIsFixedAndReachesTheRegistration) {
+    auto* sel = OpenList<TFGeneSel>("TFGeneSel", "2");
+    ASSERT_NE(sel, nullptr);
+    EXPECT_EQ(sel->CropChooser()->SelectedCropName(), "MILHO");
+    EXPECT_FALSE(sel->CropChooser()->ECultura()->isEnabled());
+    EXPECT_EQ(Listed(sel, "codigo_lab"), "G2,G3");
+
+    sel->BInsert->click();
+    TFGeneCad* cad = nullptr;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (TFXFrame* f : sel->Children())
+                if ((cad = dynamic_cast<TFGeneCad*>(f)))
+                    return true;
+            return false;
+        },
+        20000));
+    EXPECT_EQ(cad->Params().ValueOf("id_cultura").AsString(), "2");
+    EXPECT_EQ(cad->Params().ValueOf("nome_cultura").AsString(), "MILHO");
+    ASSERT_TRUE(WaitFor([&] { return cad->CropPanel()->CropNameText() == "MILHO"; }, 20000));
+}
+
+TEST_F(CropListTest, WithoutACropNothingIsSearchedNorIncluded) {
+    RegistryUser().SetCultureId(3); // not granted: nothing chosen
+    auto* sel = OpenList<TFGeneSel>("TFGeneSel");
+    ASSERT_NE(sel, nullptr);
+    EXPECT_EQ(Errors(), std::vector<std::string>{"Selecione a cultura"}) << "the first search";
+    EXPECT_EQ(sel->SG->SQL(), nullptr);
+    dialogs.Calls.clear();
+    sel->BInsert->click();
+    Pump(30);
+    EXPECT_EQ(Errors(), std::vector<std::string>{"Selecione a cultura"});
+    EXPECT_TRUE(sel->Children().empty());
+}
+
+TEST_F(CropListTest, SeasonsOpenAndClosed) {
+    auto* sel = OpenList<TFSafraSel>("TFSafraSel");
+    ASSERT_NE(sel, nullptr);
+    EXPECT_EQ(Listed(sel, "id"), "13,12") << "the open ones, by code";
+    struct TCase {
+        bool open, closed;
+        const char* ids;
+        const char* error;
+    };
+    sel->CBFechadas()->setChecked(true);
+    EXPECT_TRUE(sel->SearchStale()) << "ticking marks the search stale";
+    const TCase cases[] = {{true, false, "13,12", ""},
+                           {false, true, "11", ""},
+                           {true, true, "13,11,12", ""},
+                           {false, false, "", "Selecione Abertas e/ou Fechadas"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.open) + std::to_string(c.closed));
+        dialogs.Calls.clear();
+        sel->CBAbertas()->setChecked(c.open);
+        sel->CBFechadas()->setChecked(c.closed);
+        sel->BSearch->click();
+        Settle(sel);
+        if (*c.error) {
+            EXPECT_EQ(Errors(), std::vector<std::string>{c.error});
+            continue;
+        }
+        EXPECT_EQ(Listed(sel, "id"), c.ids);
+        EXPECT_EQ(Errors(), std::vector<std::string>{});
+    }
+    // The code page searches the code.
+    sel->CBAbertas()->setChecked(true);
+    sel->SPC->SetActivePage(sel->SPC->TSNome);
+    sel->SPC->ESearchNome->setText("2024%");
+    sel->BSearch->click();
+    Settle(sel);
+    EXPECT_EQ(Listed(sel, "codigo"), "2024/25");
 }
 
 } // namespace

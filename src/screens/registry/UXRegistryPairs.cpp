@@ -108,6 +108,7 @@ std::vector<TXRegistryPair> Build() {
          .Search = "id,codigo,aberta",
          .From = "safra",
          .OpensFilled = false,
+         .OrderGroup = false,
          .CadClass = "TFSafraCad",
          .CadCaption = "Cadastro de Safra",
          .Width = 200,

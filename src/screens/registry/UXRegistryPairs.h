@@ -42,7 +42,8 @@ struct TXRegistryPair {
     const char* Search = nullptr;
     const char* From = nullptr;
     bool OpensFilled = true;
-    bool CadInTab = false; // the registration opens in a tab instead of inside the list
+    bool CadInTab = false;  // the registration opens in a tab instead of inside the list
+    bool OrderGroup = true; // a built search offers the standard order group
     // ---- registration
     const char* CadClass = nullptr;
     const char* CadCaption = nullptr;

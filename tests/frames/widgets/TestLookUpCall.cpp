@@ -10,6 +10,7 @@
 #include "shell/UFXMain.h"
 #include "shell/UXFrameClasses.h"
 #include "sql/UXSQLRecord.h"
+#include "support/UTestMainWindow.h"
 #include "support/UWaitFor.h"
 
 #include <QTabWidget>
@@ -64,19 +65,6 @@ public:
 class TPlainFrame : public TFXFrame {
 public:
     explicit TPlainFrame(QWidget* container) : TFXFrame(container) { AllowEdit(); }
-};
-
-class TTestMain : public TFXMain {
-public:
-    TTestMain() {
-        DestroyWaitMs = 0;
-        Pages = new QTabWidget(this);
-        setCentralWidget(Pages);
-        resize(800, 600);
-    }
-    QTabWidget* GetPageControl() const override { return Pages; }
-    void Terminate() override {}
-    QTabWidget* Pages;
 };
 
 class LookUpCall : public testing::Test {

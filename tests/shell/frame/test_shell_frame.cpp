@@ -11,6 +11,7 @@
 #include "shell/UXFrameClasses.h"
 #include "shell/UXFrameControl.h"
 #include "shell/UXWait.h"
+#include "support/UTestMainWindow.h"
 #include "support/UWaitFor.h"
 
 #include <QApplication>
@@ -57,19 +58,6 @@ public:
     QLineEdit* Edit;
     QLineEdit* Other;
     TTestCallTarget* Entry;
-};
-
-class TTestMain : public TFXMain {
-public:
-    TTestMain() {
-        DestroyWaitMs = 0;
-        Pages = new QTabWidget(this);
-        setCentralWidget(Pages);
-        resize(800, 600);
-    }
-    QTabWidget* GetPageControl() const override { return Pages; }
-    void Terminate() override {}
-    QTabWidget* Pages;
 };
 
 class FrameTest : public testing::Test {
