@@ -1,23 +1,31 @@
-// The lists of municipalities, planting places, agreements and values against a real data server: every
-// search page and order item runs its statement on the engine (the joined tables share column names),
-// the planting places' marks panel, the agreements of a caller's crop, the value list's rights.
+// The lists of municipalities, planting places, result lists, values and agreements against a real data
+// server: a record included, changed, consulted and deleted through each list's buttons; every search
+// page and order item run on the engine (the joined tables share column names); the planting places'
+// marks panel, the agreements of a caller's crop, the value list's rights.
 #include "URegistryFixture.h"
 
 #include "foundation/UXQtText.h"
 #include "frames/UFOrderRadioGroup.h"
 #include "frames/UFSearchPageControl.h"
+#include "frames/UXDataEntry.h"
 #include "frames/UXSQLGrid.h"
 #include "screens/registry/UFConvenioSel.h"
 #include "screens/registry/UFItemSel.h"
 #include "screens/registry/UFLocalPlantioSel.h"
+#include "screens/registry/UFMunicipioCad.h"
 #include "screens/registry/UFMunicipioSel.h"
+#include "screens/registry/URegistryScreens.h"
+#include "screens/registry/UXRegistryPairs.h"
 #include "shell/UXUserRights.h"
 #include "support/UTestMain.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+
+#include <functional>
 
 namespace {
 
@@ -27,6 +35,8 @@ protected:
         RegistryTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        Exec("insert into pais (id, nome) values (1, 'BRASIL')");
+        Exec("insert into grupolista (id, nome) values (1, 'GRUPO')");
         Exec("insert into uf (id, codigo, nome) values (3, 'SP', 'SAO PAULO'), (4, 'PR', 'PARANA')");
         Exec("insert into municipio (id, nome, id_uf) values (20, 'LONDRINA', 4), (21, 'CAMPINAS', 3), "
              "(22, 'CURITIBA', 4), (23, 'SEM UF', null)");
@@ -47,20 +57,6 @@ protected:
         EXPECT_TRUE(WaitFor([&] { return sel->SearchDenyCount() == 0; }, 20000)) << "session ready";
         return sel;
     }
-    static bool Listed(TFXSel* sel) {
-        return WaitFor(
-            [&] {
-                return sel->SearchDenyCount() == 0 && sel->SG->SQL() && sel->SG->SQL()->Records().Complete;
-            },
-            20000);
-    }
-    static std::vector<std::string> Ids(TFXSel* sel) {
-        std::vector<std::string> out;
-        if (TXSQL* q = sel->SG->SQL())
-            for (int i = 0; i < q->RecordCount(); ++i)
-                out.push_back(q->FieldValueAt(i, "id").AsString());
-        return out;
-    }
     struct TCase {
         const char* name;
         int page; // 0 ID, 1 the name page, 2 the third page
@@ -70,7 +66,7 @@ protected:
         std::vector<std::string> ids;
     };
     // Runs each case through the list's own search controls.
-    void Search(TFXSel* sel, const std::vector<TCase>& cases) {
+    void Search(TFRegistrySel* sel, const std::vector<TCase>& cases) {
         QWidget* pages[] = {sel->SPC->TSID, sel->SPC->TSNome, sel->SPC->TS3};
         for (const TCase& c : cases) {
             SCOPED_TRACE(c.name);
@@ -83,11 +79,93 @@ protected:
             sel->ORG->SetItemIndex(c.order);
             sel->BSearch->click();
             ASSERT_TRUE(Listed(sel));
-            EXPECT_EQ(Ids(sel), c.ids);
+            EXPECT_EQ(Rows(sel, "id"), c.ids);
             EXPECT_EQ(Errors(), std::vector<std::string>{});
         }
     }
 };
+
+TEST_F(SearchesTest, EachPairIncludesChangesConsultsAndDeletesThroughItsList) {
+    RegisterRegistryScreens();
+    struct TPair {
+        const char* sel;
+        std::function<void(TFRegistryCad*)> fill; // the fields of a new record besides its name
+    };
+    const TPair pairs[] = {
+        {"TFMunicipioSel",
+         [](TFRegistryCad* cad) {
+             auto* list = static_cast<TFMunicipioCad*>(cad)->EUF();
+             list->setFocus();
+             list->setCurrentIndex(0);
+             Type(cad, "id_pais", "1");
+         }},
+        {"TFLocalPlantioSel",
+         [](TFRegistryCad* cad) {
+             Type(cad, "codigo", "lp9");
+             Type(cad, "regiao", "sul");
+             Type(cad, "id_municipio", "20");
+         }},
+        {"TFListaSel", [](TFRegistryCad* cad) { Type(cad, "id_grupolista", "1"); }},
+        {"TFItemSel",
+         [](TFRegistryCad* cad) {
+             Type(cad, "resultado_lab", "z");
+             Type(cad, "resultado", "w");
+         }},
+        {"TFConvenioSel", [](TFRegistryCad*) {}},
+    };
+    for (const TPair& p : pairs) {
+        SCOPED_TRACE(p.sel);
+        dialogs.Calls.clear();
+        const std::string table = RegistryPair(p.sel).Table;
+        auto* sel = OpenSel(p.sel);
+        ASSERT_NE(sel, nullptr);
+        if (!RegistryPair(p.sel).OpensFilled) {
+            sel->SPC->SetActivePage(sel->SPC->TSNome);
+            sel->SPC->ESearchNome->setText("%");
+            sel->BSearch->click();
+        }
+        ASSERT_TRUE(Listed(sel));
+        const size_t before = Rows(sel, "id").size();
+
+        TFRegistryCad* cad = OpenCad(sel, sel->BInsert);
+        ASSERT_NE(cad, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return cad->BConfirm->isEnabled(); }, 20000));
+        const std::string id = cad->DE->GetValue("id").AsString();
+        p.fill(cad);
+        Type(cad, "nome", "novo");
+        EXPECT_TRUE(ConfirmCad(cad));
+        EXPECT_EQ(Errors(), std::vector<std::string>{});
+        EXPECT_EQ(Column("select nome from " + table + " where id=" + id), "NOVO");
+        ASSERT_TRUE(WaitFor([&] { return Rows(sel, "id").size() == before + 1; }, 5000))
+            << "the list follows";
+
+        sel->SG->SetItemIndex(static_cast<int>(before));
+        cad = OpenCad(sel, sel->BUpdate);
+        ASSERT_NE(cad, nullptr);
+        EXPECT_EQ(cad->DE->GetValue("id").AsString(), id);
+        Type(cad, "nome", "mudado");
+        EXPECT_TRUE(ConfirmCad(cad));
+        EXPECT_EQ(Column("select nome from " + table + " where id=" + id), "MUDADO");
+
+        sel->SG->SetItemIndex(static_cast<int>(before));
+        cad = OpenCad(sel, sel->BConsult);
+        ASSERT_NE(cad, nullptr);
+        Pump(50);
+        EXPECT_FALSE(cad->BConfirm->isEnabled());
+        cad->BCancel->click();
+        ASSERT_TRUE(WaitFor([&] { return sel->Children().empty(); }, 5000));
+
+        sel->SG->SetItemIndex(static_cast<int>(before));
+        cad = OpenCad(sel, sel->BDelete);
+        ASSERT_NE(cad, nullptr);
+        EXPECT_TRUE(ConfirmCad(cad));
+        EXPECT_EQ(Column("select count(*) from " + table + " where id=" + id), "0");
+        EXPECT_EQ(Rows(sel, "id").size(), before);
+        EXPECT_EQ(Errors(), std::vector<std::string>{});
+        sel->Close(0, true);
+        Pump(20);
+    }
+}
 
 TEST_F(SearchesTest, MunicipalitiesOnEveryPageAndOrder) {
     auto* sel = OpenList<TFMunicipioSel>();
@@ -143,13 +221,13 @@ TEST_F(SearchesTest, AgreementsOfTheCallersCropOnly) {
         auto* sel = *l.crop ? OpenList<TFConvenioSel>({{"id_cultura", l.crop}}) : OpenList<TFConvenioSel>();
         ASSERT_NE(sel, nullptr);
         ASSERT_TRUE(Listed(sel)) << "opens filled";
-        EXPECT_EQ(Ids(sel), l.ids) << "each agreement once";
+        EXPECT_EQ(Rows(sel, "id"), l.ids) << "each agreement once";
         sel->SPC->SetActivePage(sel->SPC->TSNome);
         sel->SPC->ESearchNome->setText("%A");
         sel->ORG->SetItemIndex(1);
         sel->BSearch->click();
         ASSERT_TRUE(Listed(sel));
-        EXPECT_EQ(Ids(sel).size(), l.ids.size()) << "every name ends in A";
+        EXPECT_EQ(Rows(sel, "id").size(), l.ids.size()) << "every name ends in A";
         EXPECT_EQ(Errors(), std::vector<std::string>{});
         sel->Close(0, true);
         Pump(20);
