@@ -41,7 +41,9 @@ TFGenotipagemLocate::TFGenotipagemLocate(QWidget* container) : TFXSel(container)
     SelControl()->LocalRightsName = "LGENOTIPAGEMLOCATE";
     SelControl()->CadClass.clear();
     AddSearchPages();
-    SPC->ConfigNome = {"Projeto Genotipagem", "projeto_codigo", 1};
+    SPC->ConfigNome.Caption = "Projeto Genotipagem";
+    SPC->ConfigNome.Column = "projeto_codigo";
+    SPC->ConfigNome.Kind = 1;
     SPC->TablePrefix = "G";
     SPC->RemovePage(SPC->TSID);
     SPC->RemovePage(SPC->TS3);

@@ -57,8 +57,12 @@ TFGenotipagemSel::TFGenotipagemSel(QWidget* container) : TFXSel(container) {
     TopLayout()->addWidget(holder);
     mCombo = new TFCulturaSafraConvenioCombo(holder);
     AddSearchPages();
-    SPC->ConfigNome = {"Projeto", "projeto_codigo", 1};
-    SPC->Config3 = {"Pesquisador Resp", "pesquisador_responsavel", 1};
+    SPC->ConfigNome.Caption = "Projeto";
+    SPC->ConfigNome.Column = "projeto_codigo";
+    SPC->ConfigNome.Kind = 1;
+    SPC->Config3.Caption = "Pesquisador Resp";
+    SPC->Config3.Column = "pesquisador_responsavel";
+    SPC->Config3.Kind = 1;
     SPC->RemovePage(SPC->TSID);
     AddOrderGroup();
     ORG->SetItems({{"Projeto", "projeto_codigo, sequencia_inicial"},
@@ -98,6 +102,11 @@ TFGenotipagemSel::TFGenotipagemSel(QWidget* container) : TFXSel(container) {
         0, [this] { TakeFindParams(); }, this);
     UpdateWorkButtons();
     resize(900, 520);
+}
+
+TFGenotipagemSel::~TFGenotipagemSel() {
+    // The list is unbound while the base goes: no button to update any more.
+    SG->OnChangedRow = nullptr;
 }
 
 void TFGenotipagemSel::TakeFindParams() {

@@ -15,6 +15,7 @@ class TFGenotipagemSel : public TFXSel {
     Q_OBJECT
 public:
     explicit TFGenotipagemSel(QWidget* container);
+    ~TFGenotipagemSel() override;
 
     TFCulturaSafraConvenioCombo* Combo() const { return mCombo; }
     // The work buttons in order: "Tratamento/Lote", "Placa / Poço", "Plantio/Coleta", "Laboratório",

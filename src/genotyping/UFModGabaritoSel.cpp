@@ -29,9 +29,13 @@ TFModGabaritoSel::TFModGabaritoSel(QWidget* container) : TFXSel(container) {
     TopLayout()->addWidget(holder);
     mCombo = new TFCulturaCombo(holder);
     AddSearchPages();
-    SPC->ConfigId = {Utf8ToCp1252("Poço Placa"), "(poco_util + poco_controle)", 0};
-    SPC->ConfigNome = {"Modelo", "nome", 1};
-    SPC->Config3 = {};
+    SPC->ConfigId.Caption = Utf8ToCp1252("Poço Placa");
+    SPC->ConfigId.Column = "(poco_util + poco_controle)";
+    SPC->ConfigId.Kind = 0;
+    SPC->ConfigNome.Caption = "Modelo";
+    SPC->ConfigNome.Column = "nome";
+    SPC->ConfigNome.Kind = 1;
+    SPC->Config3.Caption.clear();
     AddOrderGroup();
     ORG->SetItems({{Utf8ToCp1252("Poço Placa"), "(poco_util + poco_controle), nome"},
                    {"Modelo", "nome, (poco_util + poco_controle)"}});
