@@ -163,6 +163,24 @@ TEST_F(GenotipagemScreen, AProjectOfEachCollectionTypeIsSavedWithItsSamplesAndGe
     }
 }
 
+TEST_F(GenotipagemScreen, DeletingAProjectTakesItsSamplesAndGenes) {
+    TFGenotipagemCad* f = Open(coInsert);
+    const int64_t id = f->DE->GetValue("id").AsInt64();
+    Fill(f, "APAGAR", 1, "10");
+    NameControls(f);
+    f->DEGene()->InsertRecord(-1, rsInserted);
+    f->DEGene()->SetValue("id_gene", TXVariant::FromInt(1));
+    ASSERT_TRUE(ConfirmAndClose(f)) << Shown();
+    ASSERT_EQ(Rows("SELECT count(1) FROM genotipagem_controle"), "2");
+
+    f = Open(coDelete, id);
+    ASSERT_TRUE(ConfirmAndClose(f)) << Shown();
+    const std::string key = std::to_string(id);
+    EXPECT_EQ(Rows("SELECT count(1) FROM genotipagem WHERE id = " + key), "0");
+    EXPECT_EQ(Rows("SELECT count(1) FROM genotipagem_controle WHERE id_genotipagem = " + key), "0");
+    EXPECT_EQ(Rows("SELECT count(1) FROM genotipagemgene WHERE id_genotipagem = " + key), "0");
+}
+
 TEST_F(GenotipagemScreen, AProjectHeldByAnotherClientIsRefusedAndTheScreenStaysUsable) {
     Exec("INSERT INTO genotipagem (id, projeto_codigo, tipo_coleta, status, id_cultura, id_safra, "
          "id_convenio, "

@@ -116,6 +116,19 @@ TEST_F(ModGabaritoScreen, AModelLoadedThroughTheScreenIsSavedReadBackAndExported
     f->BConfigMDB()->click();
     EXPECT_FALSE(f->HelpShown());
 
+    // "Modelo MDB": an empty model file, made where the user chose.
+    f->BModeloMDB()->click();
+    auto* maker = qobject_cast<TFMDBFile*>(f->FileScreen());
+    ASSERT_NE(maker, nullptr);
+    const std::string empty = (std::filesystem::path(dir.path().toStdString()) / "VAZIO.MDB").string();
+    dialogs.PushPath(empty);
+    maker->FileButton()->click();
+    maker->ConfirmButton()->click();
+    ASSERT_TRUE(WaitFor([&] { return !f->FileScreen(); }));
+    EXPECT_EQ(Shown(), "Banco de dados Criado com sucesso.\r\nArquivo: " + empty);
+    EXPECT_TRUE(std::filesystem::exists(empty));
+    dialogs.Clear();
+
     Type(f->ENome(), "modelo seis");
     EXPECT_EQ(f->ENome()->text(), QStringLiteral("MODELO SEIS"));
     Load(f, file);
