@@ -5,6 +5,7 @@
 #include "foundation/UXMainExec.h"
 #include "foundation/UXObject.h"
 #include "foundation/UXProcessMemory.h"
+#include "genotyping/UGenotypingScreens.h"
 #include "screens/registry/URegistryScreens.h"
 #include "screens/registry/URightsScreens.h"
 #include "shell/UFLogin.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
     InstallLogin();
     RegisterRegistryScreens();
     RegisterRightsScreens();
+    RegisterGenotypingScreens();
     TXUnattendedDialogs unattended;
     if (qEnvironmentVariableIsSet("SARVOLENTIS_UNATTENDED"))
         SetDialogService(&unattended);

@@ -12,6 +12,9 @@
 #include "foundation/UXDialogs.h"
 #include "foundation/UXMainExec.h"
 #include "frames/UFXCad.h"
+#include "frames/UXSQLGrid.h"
+#include "screens/registry/UFRegistryCad.h"
+#include "screens/registry/UFRegistrySel.h"
 #include "screens/registry/UXRegistryUser.h"
 #include "shell/UAppUser.h"
 #include "shell/UFXFrame.h"
@@ -20,8 +23,11 @@
 #include "sql/UXSQL.h"
 #include "support/UWaitFor.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -129,6 +135,55 @@ protected:
             WaitFor([] { return TXMainExec::Instance().PendingCount() == 0; }, 5000);
         }
         return *main;
+    }
+
+    // ---- screens opened and driven the way a user does, in the main window
+    TFRegistrySel* OpenSel(const char* cls) {
+        auto* sel = dynamic_cast<TFRegistrySel*>(Main().OpenFrame(cls, nullptr, nullptr, nullptr, omTab));
+        EXPECT_NE(sel, nullptr) << cls;
+        if (sel) {
+            EXPECT_TRUE(WaitFor([&] { return sel->SearchDenyCount() == 0; }, 20000)) << "session ready";
+        }
+        Pump(20);
+        return sel;
+    }
+    // Waits until the list's search ended.
+    static bool Listed(TFRegistrySel* sel) {
+        return WaitFor(
+            [&] {
+                return sel->SearchDenyCount() == 0 && sel->SG->SQL() && sel->SG->SQL()->Records().Complete;
+            },
+            20000);
+    }
+    static std::vector<std::string> Rows(TFRegistrySel* sel, const char* field) {
+        std::vector<std::string> out;
+        if (TXSQL* q = sel->SG->SQL())
+            for (int i = 0; i < q->RecordCount(); ++i)
+                out.push_back(q->FieldValueAt(i, field).AsString());
+        return out;
+    }
+    // Clicks a button of the list and returns the registration it opened, its first load done.
+    static TFRegistryCad* OpenCad(TFRegistrySel* sel, QPushButton* button) {
+        button->click();
+        TFRegistryCad* cad = nullptr;
+        WaitFor(
+            [&] {
+                for (TFXFrame* f : sel->Children())
+                    if ((cad = dynamic_cast<TFRegistryCad*>(f)))
+                        return cad->WaitCount() == 0 && !cad->InitialLoad();
+                return false;
+            },
+            20000);
+        return cad;
+    }
+    // Types text into the field's edit as a user does.
+    static void Type(TFRegistryCad* cad, const char* field, const char* text) {
+        QLineEdit* edit = cad->Edit(field);
+        ASSERT_NE(edit, nullptr) << field;
+        edit->setFocus();
+        QApplication::processEvents();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromUtf8(text));
     }
 
     void TearDown() override {

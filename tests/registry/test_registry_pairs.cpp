@@ -32,54 +32,6 @@ protected:
         RegisterRegistryScreens();
         Main();
     }
-
-    TFRegistrySel* OpenSel(const char* cls) {
-        auto* sel = dynamic_cast<TFRegistrySel*>(Main().OpenFrame(cls, nullptr, nullptr, nullptr, omTab));
-        EXPECT_NE(sel, nullptr) << cls;
-        if (sel) {
-            EXPECT_TRUE(WaitFor([&] { return sel->SearchDenyCount() == 0; }, 20000)) << "session ready";
-        }
-        Pump(20);
-        return sel;
-    }
-    // Waits until the list's search ended.
-    static bool Listed(TFRegistrySel* sel) {
-        return WaitFor(
-            [&] {
-                return sel->SearchDenyCount() == 0 && sel->SG->SQL() && sel->SG->SQL()->Records().Complete;
-            },
-            20000);
-    }
-    static std::vector<std::string> Rows(TFRegistrySel* sel, const char* field) {
-        std::vector<std::string> out;
-        if (TXSQL* q = sel->SG->SQL())
-            for (int i = 0; i < q->RecordCount(); ++i)
-                out.push_back(q->FieldValueAt(i, field).AsString());
-        return out;
-    }
-    // Clicks a button of the list and returns the registration it opened, its first load done.
-    static TFRegistryCad* OpenCad(TFRegistrySel* sel, QPushButton* button) {
-        button->click();
-        TFRegistryCad* cad = nullptr;
-        WaitFor(
-            [&] {
-                for (TFXFrame* f : sel->Children())
-                    if ((cad = dynamic_cast<TFRegistryCad*>(f)))
-                        return cad->WaitCount() == 0 && !cad->InitialLoad();
-                return false;
-            },
-            20000);
-        return cad;
-    }
-    // Types text into the field's edit as a user does.
-    static void Type(TFRegistryCad* cad, const char* field, const char* text) {
-        QLineEdit* edit = cad->Edit(field);
-        ASSERT_NE(edit, nullptr) << field;
-        edit->setFocus();
-        QApplication::processEvents();
-        edit->selectAll();
-        QTest::keyClicks(edit, QString::fromUtf8(text));
-    }
 };
 
 TEST_F(PairsTest, EveryPlainPairIncludesChangesConsultsAndDeletesThroughItsScreens) {

@@ -5,6 +5,7 @@
 #include "foundation/UXQtText.h"
 #include "foundation/UXText.h"
 #include "frames/UXCallEdit.h"
+#include "frames/UXComboBox.h"
 #include "frames/UXDataEntry.h"
 #include "frames/UXDataSource.h"
 #include "frames/UXNumEdit.h"
@@ -75,6 +76,8 @@ TFRegistryCad::TFRegistryCad(QWidget* container, const TXRegistryPair& pair)
             auto* label = new QLabel;
             label->setMinimumWidth(60);
             control = label;
+        } else if (e.MaxLength == TXRegistryEdit::kChoiceList) {
+            control = new TXComboBox;
         } else if (e.MaxLength == TXRegistryEdit::kNumberEdit) {
             auto* number = new TXNumEdit;
             number->SetEntryRequired(longintvalue); // whole numbers, shown "0;-0"

@@ -2,6 +2,8 @@
 
 #include "screens/registry/UFControleCad.h"
 #include "screens/registry/UFControleSel.h"
+#include "screens/registry/UFConvenioCad.h"
+#include "screens/registry/UFConvenioSel.h"
 #include "screens/registry/UFCulturaCad.h"
 #include "screens/registry/UFCulturaSel.h"
 #include "screens/registry/UFDefaultsSelect.h"
@@ -11,6 +13,14 @@
 #include "screens/registry/UFGeneSel.h"
 #include "screens/registry/UFGrupoListaCad.h"
 #include "screens/registry/UFGrupoListaSel.h"
+#include "screens/registry/UFItemCad.h"
+#include "screens/registry/UFItemSel.h"
+#include "screens/registry/UFListaCad.h"
+#include "screens/registry/UFListaSel.h"
+#include "screens/registry/UFLocalPlantioCad.h"
+#include "screens/registry/UFLocalPlantioSel.h"
+#include "screens/registry/UFMunicipioCad.h"
+#include "screens/registry/UFMunicipioSel.h"
 #include "screens/registry/UFPaisCad.h"
 #include "screens/registry/UFPaisSel.h"
 #include "screens/registry/UFSafraCad.h"
@@ -54,4 +64,14 @@ void RegisterRegistryScreens() {
     Register<TFGeneCad>("TFGeneCad", fkCad);
     Register<TFControleSel>("TFControleSel", fkSel);
     Register<TFControleCad>("TFControleCad", fkCad);
+    Register<TFMunicipioSel>("TFMunicipioSel", fkSel);
+    Register<TFMunicipioCad>("TFMunicipioCad", fkCad);
+    Register<TFLocalPlantioSel>("TFLocalPlantioSel", fkSel);
+    Register<TFLocalPlantioCad>("TFLocalPlantioCad", fkCad);
+    Register<TFListaSel>("TFListaSel", fkSel);
+    Register<TFListaCad>("TFListaCad", fkCad);
+    Register<TFItemSel>("TFItemSel", fkSel);
+    Register<TFItemCad>("TFItemCad", fkCad);
+    Register<TFConvenioSel>("TFConvenioSel", fkSel);
+    Register<TFConvenioCad>("TFConvenioCad", fkCad);
 }

@@ -8,9 +8,11 @@
 #include <vector>
 
 // One data control of a registration: the key label (MaxLength 0), an upper-case text edit, a whole
-// number edit (MaxLength kNumberEdit) or a lookup edit (CallClass set; it holds at most 9 characters).
+// number edit (MaxLength kNumberEdit), a choice list the screen fills (MaxLength kChoiceList) or a
+// lookup edit (CallClass set; it holds at most 9 characters).
 struct TXRegistryEdit {
     static constexpr int kNumberEdit = -1;
+    static constexpr int kChoiceList = -2;
     const char* Field;
     const char* Label;
     int MaxLength;

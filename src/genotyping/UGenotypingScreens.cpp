@@ -1,0 +1,16 @@
+#include "genotyping/UGenotypingScreens.h"
+
+#include "genotyping/UFGenotipagemCad.h"
+#include "genotyping/UFGenotipagemLocate.h"
+#include "genotyping/UFGenotipagemSel.h"
+#include "genotyping/UFModGabaritoCad.h"
+#include "genotyping/UFModGabaritoSel.h"
+#include "shell/UXFrameClasses.h"
+
+void RegisterGenotypingScreens() {
+    RegisterFrameClass({"TFModGabaritoCad", fkCad, [](QWidget* c) { return new TFModGabaritoCad(c); }});
+    RegisterFrameClass({"TFModGabaritoSel", fkSel, [](QWidget* c) { return new TFModGabaritoSel(c); }});
+    RegisterFrameClass({"TFGenotipagemSel", fkSel, [](QWidget* c) { return new TFGenotipagemSel(c); }});
+    RegisterFrameClass({"TFGenotipagemLocate", fkSel, [](QWidget* c) { return new TFGenotipagemLocate(c); }});
+    RegisterFrameClass({"TFGenotipagemCad", fkCad, [](QWidget* c) { return new TFGenotipagemCad(c); }});
+}
