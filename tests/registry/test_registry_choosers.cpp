@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -306,7 +307,7 @@ TEST_F(DefaultsTest, CancelAndAnIncompleteChoiceLeaveTheRowAlone) {
     EXPECT_FALSE(screen->Closing());
 
     QPointer<TFDefaultsSelect> alive(screen);
-    screen->CancelButton()->click();
+    QTest::keyClick(screen, Qt::Key_Escape);
     ASSERT_TRUE(WaitFor([&] { return !alive || alive->Closing(); }, 5000));
     EXPECT_EQ(alive ? alive->CloseValue() : 0, 0);
     EXPECT_EQ(Stored(), "1/11/21");

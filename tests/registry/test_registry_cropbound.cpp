@@ -283,6 +283,11 @@ TEST_F(CropListTest, SeasonsOpenAndClosed) {
         EXPECT_EQ(Listed(sel, "id"), c.ids);
         EXPECT_EQ(Errors(), std::vector<std::string>{});
     }
+    // Both kinds are listed now: the flag column reads "Sim" or "Não".
+    std::string flags;
+    for (int y = 0; y < sel->SG->RowCount(); ++y)
+        flags += (flags.empty() ? "" : ",") + sel->SG->CellText(2, y);
+    EXPECT_EQ(flags, Cp("Sim,Não,Sim"));
     // The code page searches the code.
     sel->CBAbertas()->setChecked(true);
     sel->SPC->SetActivePage(sel->SPC->TSNome);

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -171,6 +172,30 @@ TEST_F(PairsTest, AStateCodeBelongsToOneStateOnly) {
     cad->DE->SetValue("codigo", TXVariant::FromString("PR"));
     EXPECT_TRUE(ConfirmCad(cad)) << "its own code";
     EXPECT_EQ(Errors(), std::vector<std::string>{});
+}
+
+TEST_F(PairsTest, ConfirmClickedWhileTheCodeCheckWaits) {
+    Exec("insert into uf (id, codigo, nome) values (1, 'SP', 'SAO PAULO')");
+    auto* sel = OpenSel("TFUFSel");
+    ASSERT_NE(sel, nullptr);
+    ASSERT_TRUE(Listed(sel));
+    TFRegistryCad* cad = OpenCad(sel, sel->BInsert);
+    ASSERT_NE(cad, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return cad->BConfirm->isEnabled(); }, 20000));
+    Type(cad, "nome", "parana");
+    Type(cad, "codigo", "pr");
+    // Leaving the code starts its check; "Confirma" is clicked while it waits for the server.
+    bool clickedDuringCheck = false;
+    QTimer::singleShot(0, [&] {
+        clickedDuringCheck = cad->Waiting("uf.codigo");
+        cad->BConfirm->click();
+    });
+    QPointer<TFRegistryCad> alive(cad);
+    QTest::keyClick(cad->Edit("codigo"), Qt::Key_Tab);
+    ASSERT_TRUE(WaitFor([&] { return !alive || alive->Closing(); }, 20000)) << "saved and closed, not jammed";
+    EXPECT_TRUE(clickedDuringCheck);
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
+    EXPECT_EQ(Column("select codigo from uf where nome='PARANA'"), "PR");
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "sql/UXSQLWire.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -51,6 +52,15 @@ TFDefaultsSelect::TFDefaultsSelect(QWidget* container) : TFXFrameSession(contain
     connect(mConfirm, &QPushButton::clicked, this, [this] { Guarded([this] { ConfirmClick(); }); });
     connect(mCancel, &QPushButton::clicked, this, [this] { Guarded([this] { CancelClick(); }); });
     setFocusProxy(mChooser->ECultura());
+}
+
+void TFDefaultsSelect::keyPressEvent(QKeyEvent* event) {
+    // Enter confirms (the default button), Esc cancels.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        Guarded([this] { CancelClick(); });
+        return;
+    }
+    TFXFrameSession::keyPressEvent(event);
 }
 
 void TFDefaultsSelect::SessionReady() {

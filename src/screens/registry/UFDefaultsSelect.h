@@ -26,6 +26,7 @@ public:
     bool Storing() const { return !mStep.empty(); }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void SessionReady() override;
     void SessionCommand(const std::string& id) override;
     void SessionSQLError(const std::string& id, const std::string& error) override;
