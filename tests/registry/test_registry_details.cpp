@@ -8,12 +8,15 @@
 #include "screens/registry/UFConvenioCad.h"
 #include "screens/registry/UFItemCad.h"
 #include "screens/registry/UFListaCad.h"
+#include "screens/registry/URegistryScreens.h"
 #include "shell/UXCallData.h"
 #include "sql/UXSQLRecord.h"
 #include "support/UTestMain.h"
 
 #include <QApplication>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -36,7 +39,7 @@ protected:
         cad->DEI->SetValue("resultado_lab_item", TXVariant::FromString(lab));
         cad->DEI->SetValue("resultado_item", TXVariant::FromString(result));
     }
-    static TXCallData Rows(std::vector<std::pair<int, const char*>> rows) {
+    static TXCallData Returned(std::vector<std::pair<int, const char*>> rows) {
         TXCallData data;
         for (const auto& [id, nome] : rows) {
             data.Append();
@@ -130,14 +133,14 @@ TEST_F(DetailsTest, AnAgreementSavesThePersonsOfEveryCropAndDeletesThemWithIt) {
     const std::string id = cad->DE->GetValue("id").AsString();
     cad->DE->SetValue("nome", TXVariant::FromString("ACORDO"));
 
-    cad->AddCrops(Rows({{1, "SOJA"}, {2, "MILHO"}, {1, "SOJA"}}));
+    cad->AddCrops(Returned({{1, "SOJA"}, {2, "MILHO"}, {1, "SOJA"}}));
     ASSERT_EQ(cad->DEC->RecordCount(), 2) << "a crop chosen twice is added once";
     cad->GridCulturas->SetItemIndex(0);
-    cad->AddPersons(Rows({{7, "ANA"}, {8, "BETO"}, {7, "ANA"}}));
+    cad->AddPersons(Returned({{7, "ANA"}, {8, "BETO"}, {7, "ANA"}}));
     EXPECT_EQ(cad->DEP->RecordCount(), 2);
     cad->GridCulturas->SetItemIndex(1);
     EXPECT_EQ(cad->DEP->RecordCount(), 0) << "the persons of the current crop only";
-    cad->AddPersons(Rows({{7, "ANA"}}));
+    cad->AddPersons(Returned({{7, "ANA"}}));
     EXPECT_EQ(cad->DEP->RecordCount(), 1) << "a person may be linked to another crop";
     EXPECT_EQ(cad->GridPessoas->CellText(1, 0), "ANA");
     EXPECT_TRUE(ConfirmCad(cad));
@@ -160,7 +163,7 @@ TEST_F(DetailsTest, AnAgreementSavesThePersonsOfEveryCropAndDeletesThemWithIt) {
     // A person without a user account is refused by the server and the screen stays editable.
     auto* bad = OpenCad<TFConvenioCad>(coUpdate, {{"id", id}});
     ASSERT_NE(bad, nullptr);
-    bad->AddPersons(Rows({{9, "CAIO"}}));
+    bad->AddPersons(Returned({{9, "CAIO"}}));
     dialogs.Calls.clear();
     EXPECT_FALSE(ConfirmCad(bad));
     EXPECT_EQ(Errors().size(), 1u);
@@ -173,6 +176,51 @@ TEST_F(DetailsTest, AnAgreementSavesThePersonsOfEveryCropAndDeletesThemWithIt) {
     EXPECT_TRUE(ConfirmCad(del));
     EXPECT_EQ(Column("select count(*) from convenioculturausuario"), "0");
     EXPECT_EQ(Column("select count(*) from convenio"), "0");
+}
+
+TEST_F(DetailsTest, ValuesAndCropsArePickedFromTheirLists) {
+    RegisterRegistryScreens();
+    Main();
+    // Waits for the list a button of cad opened, marks the rows of ids and selects them.
+    const auto pick = [&](TFRegistryCad* cad, QPushButton* button, std::vector<std::string> ids) {
+        button->click();
+        TFRegistrySel* sel = nullptr;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                for (TFXFrame* f : cad->Children())
+                    sel = dynamic_cast<TFRegistrySel*>(f);
+                return sel != nullptr;
+            },
+            20000));
+        ASSERT_TRUE(Listed(sel));
+        EXPECT_TRUE(sel->SG->MultiSelect());
+        const std::vector<std::string> rows = Rows(sel, "id");
+        for (int y = 0; y < static_cast<int>(rows.size()); ++y)
+            if (std::find(ids.begin(), ids.end(), rows[static_cast<size_t>(y)]) != ids.end())
+                sel->SG->SetMarked(y, true);
+        sel->BSelect->click();
+        ASSERT_TRUE(WaitFor([&] { return cad->Children().empty(); }, 20000));
+    };
+
+    auto* list = OpenCad<TFListaCad>(coUpdate, {{"id", "6"}});
+    ASSERT_NE(list, nullptr);
+    pick(list, list->BSelecionarItens, {"62", "63"});
+    ASSERT_EQ(list->DEI->RecordCount(), 3);
+    EXPECT_EQ(list->DEI->GetValueAt(2, "nome_item").AsString(), "OUTRO A");
+    EXPECT_EQ(list->DEI->GetValueAt(2, "resultado_lab_item").AsString(), "A");
+    EXPECT_FALSE(ConfirmCad(list)) << "63 repeats the results of 61";
+    EXPECT_EQ(Errors(), std::vector<std::string>{Cp("Não pode haver resultados repetidos")});
+
+    Exec("insert into cultura (id, nome) values (1, 'SOJA'), (2, 'MILHO')");
+    auto* agreement = OpenCad<TFConvenioCad>(coInsert);
+    ASSERT_NE(agreement, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return agreement->BConfirm->isEnabled(); }, 20000));
+    pick(agreement, agreement->BSelecionarCulturas, {"2"});
+    pick(agreement, agreement->BSelecionarCulturas, {"1", "2"});
+    ASSERT_EQ(agreement->DEC->RecordCount(), 2) << "a crop already there is not added again";
+    EXPECT_EQ(agreement->GridCulturas->CellText(1, 1), "SOJA");
+    EXPECT_EQ(agreement->DEC->GetValueAt(1, "id_convenio").AsString(),
+              agreement->DE->GetValue("id").AsString());
 }
 
 } // namespace

@@ -39,8 +39,9 @@ TFListaCad::TFListaCad(QWidget* container) : TFRegistryCad(container, RegistryPa
     buttons->addStretch();
     layout->addLayout(buttons);
     Form()->addRow(row);
+    // Called without a control: every value picked becomes a new row, none overwrites the current one.
     connect(BSelecionarItens, &QPushButton::clicked, this, [this] {
-        CallFrame(DEI, "item", BSelecionarItens, "TFItemSel",
+        CallFrame(DEI, "item", nullptr, "TFItemSel",
                   "id_item=id;resultado_lab_item=resultado_lab;resultado_item=resultado;nome_item=nome", true,
                   true);
     });
