@@ -78,6 +78,9 @@ TEST_F(DetailsTest, AListRefusesARepeatedResultPairAndSavesItsItems) {
     EXPECT_EQ(Errors(), std::vector<std::string>{Cp("Grupo lista não existe")});
     add->DE->SetValue("id_grupolista", TXVariant::FromString("1"));
     AddItem(add, 62, "B", "Y");
+    // An item appended before the list's key arrived takes the key when it comes.
+    add->DEI->SetValue("id_lista", TXVariant::Null());
+    add->SequenceAssigned(*add->DE, 0, add->DE->GetValue("id").AsInt64(), "id", "lista", "id");
     EXPECT_TRUE(ConfirmCad(add));
     EXPECT_EQ(
         Column("select l.nome || ',' || li.id_item from lista l, listaitem li where li.id_lista=l.id and "
@@ -143,6 +146,11 @@ TEST_F(DetailsTest, AnAgreementSavesThePersonsOfEveryCropAndDeletesThemWithIt) {
     cad->AddPersons(Returned({{7, "ANA"}}));
     EXPECT_EQ(cad->DEP->RecordCount(), 1) << "a person may be linked to another crop";
     EXPECT_EQ(cad->GridPessoas->CellText(1, 0), "ANA");
+    // Rows appended before the agreement's key arrived take the key when it comes.
+    cad->DEP->SetValue("id_convenio", TXVariant::Null());
+    cad->DEC->SetValue("id_convenio", TXVariant::Null());
+    cad->SequenceAssigned(*cad->DE, 0, cad->DE->GetValue("id").AsInt64(), "id", "convenio", "id");
+    EXPECT_EQ(cad->DEP->RecordCount(), 1) << "still the current crop's persons";
     EXPECT_TRUE(ConfirmCad(cad));
     EXPECT_EQ(Column("select id_cultura || ':' || id_pessoa from convenioculturausuario where id_convenio=" +
                      id + " order by id_cultura, id_pessoa"),

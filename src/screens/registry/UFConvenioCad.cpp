@@ -152,6 +152,19 @@ void TFConvenioCad::AddPersons(const TXCallData& rows) {
     }
 }
 
+void TFConvenioCad::SequenceAssigned(TXDataEntry& dataEntry, int index, int64_t value,
+                                     const std::string& column, const std::string& table,
+                                     const std::string& entryField) {
+    TFRegistryCad::SequenceAssigned(dataEntry, index, value, column, table, entryField);
+    if (&dataEntry != DE || entryField != "id" || index < 0)
+        return;
+    FillNullLink(*DEC, "id_convenio", value);
+    DEP->SetFiltered(false);
+    FillNullLink(*DEP, "id_convenio", value);
+    DEC->RefreshDetails();
+    FilterPersons();
+}
+
 void TFConvenioCad::LoadRecords() {
     TFRegistryCad::LoadRecords();
     if (CadOp() == coInsert)

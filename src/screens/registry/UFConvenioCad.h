@@ -27,6 +27,8 @@ public:
     // The rows a crop or person selection returned, appended once each (what a closed lookup does).
     void AddCrops(const TXCallData& rows);
     void AddPersons(const TXCallData& rows);
+    void SequenceAssigned(TXDataEntry& dataEntry, int index, int64_t value, const std::string& column,
+                          const std::string& table, const std::string& entryField) override;
 
 protected:
     void LoadRecords() override;

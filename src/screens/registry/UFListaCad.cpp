@@ -67,6 +67,13 @@ void TFListaCad::LoadRecords() {
     SelectInto(*DEI);
 }
 
+void TFListaCad::SequenceAssigned(TXDataEntry& dataEntry, int index, int64_t value, const std::string& column,
+                                  const std::string& table, const std::string& entryField) {
+    TFRegistryCad::SequenceAssigned(dataEntry, index, value, column, table, entryField);
+    if (&dataEntry == DE && entryField == "id" && index >= 0)
+        FillNullLink(*DEI, "id_lista", value);
+}
+
 int TFListaCad::RepeatedItem() const {
     const int count = DEI->RecordCount();
     for (int i = 0; i < count; ++i)

@@ -23,6 +23,9 @@ public:
 
     void Confirm() override;
 
+    void SequenceAssigned(TXDataEntry& dataEntry, int index, int64_t value, const std::string& column,
+                          const std::string& table, const std::string& entryField) override;
+
 protected:
     void LoadRecords() override;
 };

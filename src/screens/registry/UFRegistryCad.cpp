@@ -178,3 +178,9 @@ int TFRegistryCad::CheckQuery(QWidget* control, const std::string& id, std::stri
     Session().FreeSQL(id);
     return count;
 }
+
+void TFRegistryCad::FillNullLink(TXDataEntry& detail, const std::string& field, int64_t value) {
+    for (int i = 0; i < detail.RecordCount(); ++i)
+        if (detail.GetValueAt(i, field).IsEmptyOrNull())
+            detail.SetValueAt(i, field, TXVariant::FromInt64(value));
+}

@@ -38,6 +38,8 @@ protected:
     // because the wait failed (its message shown) or a check under the same id still waits (then
     // "Aguarde, consulta em andamento" is queued on control and nothing is sent).
     int CheckQuery(QWidget* control, const std::string& id, std::string* firstValue = nullptr);
+    // Records of detail appended before the master's key arrived have a null field: it takes value.
+    static void FillNullLink(TXDataEntry& detail, const std::string& field, int64_t value);
 
 private:
     const TXRegistryPair& mPair;
