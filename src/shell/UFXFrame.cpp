@@ -331,6 +331,10 @@ void TFXFrame::EndHold() {
         mErrorAfterHold = false;
         PostQueuedError();
     }
+    if (mConfirmAfterHold) {
+        mConfirmAfterHold = false;
+        PostValidation();
+    }
 }
 
 void TFXFrame::Release() {
@@ -428,9 +432,18 @@ void TFXFrame::Save(bool valid) {
 
 void TFXFrame::Confirm() {
     mSaving = true;
+    PostValidation();
+}
+
+void TFXFrame::PostValidation() {
     Post(
         0,
         [this] {
+            // A field check still waiting for the server: validate once it has its answer.
+            if (Held()) {
+                mConfirmAfterHold = true;
+                return;
+            }
             try {
                 Save(Validate());
             } catch (const std::exception& e) {

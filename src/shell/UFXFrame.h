@@ -163,6 +163,7 @@ private:
     friend class TXFrameControl;
     void SetFrameControl(TXFrameControl* control);
     void PostQueuedError();
+    void PostValidation();
     void ShowQueuedError();
     void ApplyCall(TFXFrame* called, const TXF9Call& call);
     void FreeLater(QObject* object);
@@ -190,7 +191,8 @@ private:
     bool mReleased = false;
     int mHolds = 0;
     std::vector<QPointer<QObject>> mHeldFrees;
-    bool mErrorAfterHold = false; // the queued error waits for the running waits to end
+    bool mErrorAfterHold = false;   // the queued error waits for the running waits to end
+    bool mConfirmAfterHold = false; // Confirm's validation waits for the running waits to end
 };
 
 // ---- helpers shared by all frames

@@ -272,24 +272,22 @@ TEST_F(AccountsTest, AFieldUserGetsCodeAndPasswordWithoutGroups) {
     EXPECT_EQ(Column("select codigo from usuario where id=5"), "CAMPO");
 }
 
-TEST_F(AccountsTest, ConfirmaDuringTheCodeCheckNeverJamsTheScreen) {
+TEST_F(AccountsTest, ConfirmaDuringTheCodeCheckValidatesOnceTheCheckIsAnswered) {
     TFUsuarioCad* cad = OpenAccount(coInsert, 5);
     ASSERT_NE(cad, nullptr);
     QPointer<TFUsuarioCad> alive(cad);
     Type(cad->ESenha, "X");
     Type(cad->ECodigo, "JOAO");
     // Leaving the code starts its check; "Confirma" is clicked while the check waits for the server.
-    QTimer::singleShot(0, cad, [cad] { cad->BConfirm->click(); });
+    bool clickedDuringCheck = false;
+    QTimer::singleShot(0, cad, [&] {
+        clickedDuringCheck = cad->Held();
+        cad->BConfirm->click();
+    });
     QTest::keyClick(cad->ECodigo, Qt::Key_Tab);
-    WaitFor([&] { return !alive || alive->Closing() || (alive->WaitCount() == 0 && !alive->SaveInFlight()); },
-            20000);
-    Pump(50);
-    ASSERT_TRUE(alive && !alive->Closing());
-    EXPECT_EQ(Errors(), std::vector<std::string>{"Aguarde, consulta em andamento"});
-    EXPECT_EQ(alive->WaitCount(), 0) << "not left waiting";
-    EXPECT_TRUE(alive->ECodigo->isEnabled()) << "editable again";
-    dialogs.Calls.clear();
-    ASSERT_TRUE(ConfirmCad(alive)) << (Errors().empty() ? "" : Errors().back());
+    ASSERT_TRUE(WaitFor([&] { return !alive || alive->Closing(); }, 20000)) << "saved and closed, not jammed";
+    EXPECT_TRUE(clickedDuringCheck);
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
     EXPECT_EQ(Column("select codigo from usuario where id=5"), "JOAO");
 }
 
