@@ -118,6 +118,8 @@ TEST(PrintPreview, PagesAndKeys) {
     EXPECT_EQ(p.EPage->value(), 1);
     p.SetPage(7);
     EXPECT_EQ(p.EPage->value(), 3);
+    // The frame shows itself in its container after the current event; keys reach it once it is shown.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.isVisible(); }));
     p.SB->setFocus();
     struct TXKey {
         int Key;
