@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,17 @@ TXMsgDlgBtn AskPT(const std::string& text, TXMsgDlgType kind, TXMsgDlgButtons bu
                   TXMsgDlgBtn defaultButton);
 // Yes and No; true for Yes. The focus (default button) is on No only when defaultNo.
 bool Confirm(const std::string& text, bool defaultNo = false);
+
+// Runs f and shows what it threw as an error: every button, key and session event of a screen goes
+// through it, so no exception crosses the event loop.
+template <class F>
+void Guarded(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
+}
 // Shows message as an error when condition is false; returns condition.
 bool CheckOrError(bool condition, const std::string& message);
 std::string OpenFileDialog(const std::string& title, const std::string& filter,

@@ -33,15 +33,6 @@ bool StartsWithText(const std::string& s, const std::string& prefix) {
     return s.size() >= prefix.size() && SameText(std::string_view(s).substr(0, prefix.size()), prefix);
 }
 
-template <class F>
-void Guarded(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        ShowError(e.what());
-    }
-}
-
 void PaintPanel(QLabel* panel, const QColor& text, const QColor& back) {
     QPalette p = panel->palette();
     p.setColor(QPalette::WindowText, text);

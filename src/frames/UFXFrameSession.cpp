@@ -34,15 +34,6 @@ const char* const kMustExist = "XRecordMustExist";
 const char* const kCantExist = "XRecordCantExist";
 
 // Runs a handler of a session event; nothing it raises crosses the event loop.
-template <class F>
-void Guarded(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        ShowError(e.what());
-    }
-}
-
 // Key values read back from the server and held by the entry may differ in type (integer widths,
 // padded CHAR on some engines).
 bool SameKey(const TXVariant& a, const TXVariant& b) {

@@ -30,15 +30,6 @@
 
 namespace {
 
-template <class F>
-void Guarded(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        ShowError(e.what());
-    }
-}
-
 bool IsGrid(const std::string& id) {
     return SameText(id, TFXSel::kGridId);
 }

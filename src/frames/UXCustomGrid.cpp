@@ -23,15 +23,6 @@ const QColor kUnloaded(80, 80, 80);
 const QColor kUnloadedCurrent(128, 0, 0);
 
 // No exception leaves an event handler: a binding's error is shown.
-template <class F>
-void Guarded(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        ShowError(e.what());
-    }
-}
-
 } // namespace
 
 // ---- surface

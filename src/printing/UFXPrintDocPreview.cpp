@@ -31,15 +31,6 @@ constexpr int kMaxSize = 200;
 constexpr double kScreenDpi = 96.0;
 
 // Runs a UI entry point; an exception ends as an error message, never in the event loop.
-template <typename F>
-void Guarded(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        ShowError(e.what());
-    }
-}
-
 } // namespace
 
 TFXPrintDocPreview::TFXPrintDocPreview(QWidget* container) : TFXFrame(container) {

@@ -23,15 +23,6 @@ int32_t IdOr(const TXVariant& v, int32_t none) {
     return v.IsEmptyOrNull() ? none : static_cast<int32_t>(v.AsInt64());
 }
 
-template <class F>
-void Guarded(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        ShowError(e.what());
-    }
-}
-
 } // namespace
 
 TFDefaultsSelect::TFDefaultsSelect(QWidget* container) : TFXFrameSession(container) {

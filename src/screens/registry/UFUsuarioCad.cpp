@@ -36,15 +36,6 @@ QString Q(const char* utf8) {
     return ToQString(Utf8ToCp1252(utf8));
 }
 
-template <class F>
-void Guarded(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        ShowError(e.what());
-    }
-}
-
 bool Has(const TXDataEntry& entry, const std::string& field, const TXVariant& v,
          const std::string& field2 = {}, const TXVariant& v2 = {}) {
     TXDataSource* ds = entry.DataSource();
