@@ -271,7 +271,8 @@ void TXScreenshotTour::PollScreen() {
             return;
         QAbstractButton* search = ButtonCaptioned(frame, QStringLiteral("Procurar"));
         if (shots[mShot].Op == kOpen && search && search->isEnabled()) {
-            search->click();
+            // clicked after this poll: a message the search shows runs a loop of its own
+            QTimer::singleShot(0, search, &QAbstractButton::click);
             mShotPhase = spSearching;
             return;
         }

@@ -15,6 +15,7 @@
 #include "genotyping/UXProjectChain.h"
 #include "screens/registry/UFCulturaSafraConvenioPanel.h"
 #include "shell/UXFrameClasses.h"
+#include "shell/UXFrameControl.h"
 #include "shell/UXWait.h"
 #include "sql/UXSQL.h"
 #include "sql/UXSQLRecord.h"
@@ -116,7 +117,7 @@ void TFGenotipagemCad::Guarded(F&& f) {
 }
 
 TFGenotipagemCad::TFGenotipagemCad(QWidget* container) : TFXCad(container) {
-    setWindowTitle(Q("Genotipagem"));
+    CadControl->FrameCaption = Q("Genotipagem");
     setObjectName(QStringLiteral("FGenotipagemCad"));
     DS->Script = {
         "ID genotipagem TABLE GENOTIPAGEM (ID sftInteger /key, ID_CULTURA sftInteger, ID_CONVENIO "

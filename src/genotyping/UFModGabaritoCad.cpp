@@ -13,6 +13,7 @@
 #include "screens/registry/UFCulturaPanel.h"
 #include "shell/UFXMain.h"
 #include "shell/UXFrameClasses.h"
+#include "shell/UXFrameControl.h"
 #include "shell/UXWait.h"
 #include "sql/UXSQL.h"
 #include "sql/UXSQLRecord.h"
@@ -78,7 +79,7 @@ void TFModGabaritoCad::Guarded(F&& f) {
 }
 
 TFModGabaritoCad::TFModGabaritoCad(QWidget* container) : TFXCad(container) {
-    setWindowTitle(Q("Modelo de Gabarito"));
+    CadControl->FrameCaption = Q("Modelo de Gabarito");
     setObjectName(QStringLiteral("FModGabaritoCad"));
 
     DS->Script = {
