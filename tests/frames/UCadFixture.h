@@ -166,20 +166,7 @@ protected:
         }
         return value;
     }
-    std::string Rows(const std::string& sql) {
-        TXSQL* q = sess->Query(sql);
-        if (!q)
-            return "error: " + sess->error;
-        std::string r;
-        for (int i = 0; i < q->RecordCount(); ++i) {
-            if (i)
-                r += ";";
-            for (int f = 0; f < q->Struct().FieldCount(); ++f)
-                r += (f ? "," : "") + q->FieldValueAt(i, q->Struct().Field(f).Name).AsString();
-        }
-        sess->gui.FreeSQL(sess->lastId);
-        return r;
-    }
+    std::string Rows(const std::string& sql) { return sess->Rows(sql); }
 
     static TXVariant I(int v) { return TXVariant::FromInt(v); }
     static TXVariant S(std::string v) { return TXVariant::FromString(std::move(v)); }

@@ -77,20 +77,7 @@ protected:
             ds.SetFieldValue(id, f, v);
     }
 
-    std::string Rows(const std::string& sql) {
-        TXSQL* q = reader->Query(sql);
-        if (!q)
-            return "error: " + reader->error;
-        std::string r;
-        for (int i = 0; i < q->RecordCount(); ++i) {
-            if (i)
-                r += ";";
-            for (int f = 0; f < q->Struct().FieldCount(); ++f)
-                r += (f ? "," : "") + q->FieldValueAt(i, q->Struct().Field(f).Name).AsString();
-        }
-        reader->gui.FreeSQL(reader->lastId);
-        return r;
-    }
+    std::string Rows(const std::string& sql) { return reader->Rows(sql); }
 
     static TXVariant I(int v) { return TXVariant::FromInt(v); }
     static TXVariant S(std::string v) { return TXVariant::FromString(std::move(v)); }

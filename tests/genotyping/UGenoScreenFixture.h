@@ -82,22 +82,7 @@ protected:
 
     void Exec(const std::string& sql) { ASSERT_EQ(sess->Exec(sql), "") << sql; }
     // The rows of a query as "a,b;c,d" (nulls empty).
-    std::string Rows(const std::string& sql) {
-        TXSQL* q = sess->Query(sql);
-        if (!q)
-            return "error: " + sess->error;
-        std::string r;
-        for (int i = 0; i < q->RecordCount(); ++i) {
-            if (i)
-                r += ";";
-            for (int f = 0; f < q->Struct().FieldCount(); ++f) {
-                const TXVariant v = q->FieldValueAt(i, q->Struct().Field(f).Name);
-                r += (f ? "," : "") + (v.IsEmptyOrNull() ? std::string() : v.AsString());
-            }
-        }
-        sess->gui.FreeSQL(sess->lastId);
-        return r;
-    }
+    std::string Rows(const std::string& sql) { return sess->Rows(sql); }
 
     // Every text shown so far (UTF-8), joined by "|".
     std::string Shown() const {

@@ -174,6 +174,21 @@ public:
         gui.FreeSQL(lastId);
         return n;
     }
+    // The rows of a query as "a,b;c,d" (nulls empty); "error: " + the text when it failed.
+    std::string Rows(const std::string& sql) {
+        TXSQL* q = Query(sql);
+        if (!q)
+            return "error: " + error;
+        std::string r;
+        for (int i = 0; i < q->RecordCount(); ++i) {
+            if (i)
+                r += ";";
+            for (int f = 0; f < q->Struct().FieldCount(); ++f)
+                r += (f ? "," : "") + q->FieldValueAt(i, q->Struct().Field(f).Name).AsString();
+        }
+        gui.FreeSQL(lastId);
+        return r;
+    }
 
     TXSQLSessionGUI gui;
     std::vector<std::string> log;
