@@ -1,6 +1,7 @@
 #include "foundation/UXText.h"
 
 #include "foundation/UPTFormat.h"
+#include "foundation/UXTextView.h"
 
 #include <climits>
 #include <unistd.h>
@@ -155,21 +156,17 @@ TXVariant IfNull(const TXVariant& value, const TXVariant& def) {
 }
 
 std::string Trim(std::string_view text) {
-    return TrimRight(TrimLeft(text));
+    return std::string(TrimView(text));
 }
 
 std::string TrimLeft(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && IsBlank(text[i]))
-        ++i;
-    return std::string(text.substr(i));
+    const std::string_view t = TrimView(text);
+    return std::string(t.data(), text.data() + text.size());
 }
 
 std::string TrimRight(std::string_view text) {
-    size_t n = text.size();
-    while (n > 0 && IsBlank(text[n - 1]))
-        --n;
-    return std::string(text.substr(0, n));
+    const std::string_view t = TrimView(text);
+    return t.empty() ? std::string() : std::string(text.data(), t.data() + t.size());
 }
 
 std::string UpperCase(std::string_view text) {
