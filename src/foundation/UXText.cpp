@@ -8,10 +8,6 @@
 
 namespace {
 
-bool IsBlank(char c) {
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
 char AsciiUpper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
 }
@@ -60,11 +56,7 @@ unsigned char AnsiLower(unsigned char c) {
 
 // Digits with an optional leading minus and, when allowed, one decimal separator.
 bool IsNumeric(std::string_view text, bool allowSeparator, char separator) {
-    std::string_view s = text;
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
-        s.remove_suffix(1);
+    std::string_view s = TrimView(text);
     if (!s.empty() && s.front() == '-')
         s.remove_prefix(1);
     bool digit = false, point = false;

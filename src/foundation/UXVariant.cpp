@@ -9,10 +9,6 @@
 
 namespace {
 
-bool IsBlank(char c) {
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
 const char* TypeName(uint16_t t) {
     switch (t) {
     case varEmpty:
