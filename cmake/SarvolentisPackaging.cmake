@@ -15,6 +15,9 @@ if(TARGET sarvolentis)
           COMPONENT client)
   install(FILES ${SV_PACKAGING_DIR}/sarvolentis.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
           COMPONENT client)
+  # The client finds it beside its bin/ folder and leaves updating to the package manager.
+  install(FILES ${SV_PACKAGING_DIR}/installed-by-package DESTINATION ${CMAKE_INSTALL_DATADIR}/sarvolentis
+          COMPONENT client)
 endif()
 if(TARGET sarvolentis-admin)
   install(TARGETS sarvolentis-admin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT client)

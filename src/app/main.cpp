@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
         auto main = std::make_unique<TFMain>();
         QuitOnSignals(*main);
         // The update check starts with the program, its window hidden.
-        auto update = std::make_unique<TFAppUpdate>(*main);
+        auto update = std::make_unique<TFAppUpdate>(main->AppUpdateHost());
         ShellHooks().ShowAppUpdate = [&update](TFXMain&) { update->ShowWindow(); };
         std::unique_ptr<TXScreenshotTour> tour(TXScreenshotTour::FromEnvironment(*main, nullptr));
         main->show();

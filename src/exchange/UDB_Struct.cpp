@@ -165,7 +165,7 @@ bool TDB_Struct::CreateDatabase() {
     }
 }
 
-bool TDB_Struct::CreateTable(const TTab_Struct& table) {
+std::string TDB_Struct::CreateTableSQL(const TTab_Struct& table) {
     std::string sql = "CREATE TABLE " + table.Name + "(";
     for (int i = 0; i < table.FieldCount(); ++i) {
         const TField_Struct& f = table.Field(i);
@@ -173,22 +173,32 @@ bool TDB_Struct::CreateTable(const TTab_Struct& table) {
             sql += ", ";
         sql += f.Name + " " + DDLTypeText(f.Type, f.Size) + " " + (f.Nullable ? " NULL " : " NOT NULL ");
     }
-    sql += ")";
+    return sql + ")";
+}
+
+std::vector<std::string> TDB_Struct::CreateIndexSQL(const TTab_Struct& table) {
+    std::vector<std::string> out;
+    for (int i = 0; i < table.IndexCount(); ++i) {
+        const TIndex_Struct& x = table.Index(i);
+        out.push_back(std::string("CREATE ") + (x.Unique ? " UNIQUE " : "") + " INDEX [" + x.Name + "] ON [" +
+                      table.Name + "] (" + x.Columns + ") " + (x.Primary ? " WITH PRIMARY " : ""));
+    }
+    return out;
+}
+
+bool TDB_Struct::CreateTable(const TTab_Struct& table) {
     try {
-        mConnection->Execute(sql);
+        mConnection->Execute(CreateTableSQL(table));
     } catch (const std::exception& e) {
         ShowError("Erro ao Criar a Tabela: " + table.Name + "\r\n" + ErrorText(e));
         return false;
     }
-    for (int i = 0; i < table.IndexCount(); ++i) {
-        const TIndex_Struct& x = table.Index(i);
-        const std::string ddl = std::string("CREATE ") + (x.Unique ? " UNIQUE " : "") + " INDEX [" + x.Name +
-                                "] ON [" + table.Name + "] (" + x.Columns + ") " +
-                                (x.Primary ? " WITH PRIMARY " : "");
+    const std::vector<std::string> indexes = CreateIndexSQL(table);
+    for (size_t i = 0; i < indexes.size(); ++i) {
         try {
-            mConnection->Execute(ddl);
+            mConnection->Execute(indexes[i]);
         } catch (const std::exception& e) {
-            ShowError("Erro ao Criar Indice: " + x.Name + "\r\n" + ErrorText(e));
+            ShowError("Erro ao Criar Indice: " + table.Index(static_cast<int>(i)).Name + "\r\n" + ErrorText(e));
             return false;
         }
     }

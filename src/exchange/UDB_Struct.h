@@ -57,6 +57,10 @@ public:
     // Replaces the registered tables with those of the file (the layer's and the engine's own hidden).
     bool LoadStructure();
 
+    // The commands that create a table: the table itself, then one per index, in order.
+    static std::string CreateTableSQL(const TTab_Struct& table);
+    static std::vector<std::string> CreateIndexSQL(const TTab_Struct& table);
+
 private:
     bool CreateTable(const TTab_Struct& table);
 

@@ -219,41 +219,44 @@ bool IsDigitLeadingName(const std::string& w) {
     return true;
 }
 
+// One past the end of the quoted text, bracketed name or comment that starts at i; i itself when none
+// starts there. A doubled quote stays inside its text; an unclosed one runs to the end.
+size_t SkipLiteral(const std::string& sql, size_t i) {
+    const size_t n = sql.size();
+    const char c = sql[i];
+    if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+        const size_t e = sql.find('\n', i);
+        return e == std::string::npos ? n : e;
+    }
+    if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+        const size_t e = sql.find("*/", i + 2);
+        return e == std::string::npos ? n : e + 2;
+    }
+    if (c != '\'' && c != '"' && c != '`' && c != '[')
+        return i;
+    const char close = c == '[' ? ']' : c;
+    for (size_t j = i + 1; j < n; ++j) {
+        if (sql[j] != close)
+            continue;
+        if (close != ']' && j + 1 < n && sql[j + 1] == close) {
+            ++j;
+            continue;
+        }
+        return j + 1;
+    }
+    return n;
+}
+
 // Quotes the digit-leading names outside strings, quoted names and comments.
 std::string QuoteDigitNames(const std::string& sql) {
     std::string out;
     size_t i = 0;
     const size_t n = sql.size();
-    auto copyUntil = [&](char close) {
-        out += sql[i++];
-        while (i < n) {
-            const char c = sql[i++];
-            out += c;
-            if (c == close) {
-                if (close != ']' && i < n && sql[i] == close) {
-                    out += sql[i++];
-                    continue;
-                }
-                break;
-            }
-        }
-    };
     while (i < n) {
         const char c = sql[i];
-        if (c == '\'' || c == '"' || c == '`') {
-            copyUntil(c);
-        } else if (c == '[') {
-            copyUntil(']');
-        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-            const size_t e = sql.find('\n', i);
-            const size_t end = e == std::string::npos ? n : e;
-            out.append(sql, i, end - i);
-            i = end;
-        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
-            const size_t e = sql.find("*/", i + 2);
-            const size_t end = e == std::string::npos ? n : e + 2;
-            out.append(sql, i, end - i);
-            i = end;
+        if (const size_t e = SkipLiteral(sql, i); e > i) {
+            out.append(sql, i, e - i);
+            i = e;
         } else if (std::isdigit(static_cast<unsigned char>(c)) && (i == 0 || !IsIdentChar(sql[i - 1]))) {
             size_t j = i;
             while (j < n && (IsIdentChar(sql[j]) || sql[j] == '.' ||
@@ -291,24 +294,19 @@ std::string QuoteDigitNames(const std::string& sql) {
     return out;
 }
 
-// Splits at the commas outside parentheses, quotes and brackets.
+// Splits at the commas outside parentheses, quotes, brackets and comments.
 std::vector<std::string> SplitTopLevel(const std::string& body) {
     std::vector<std::string> parts;
     std::string cur;
     int depth = 0;
-    char quote = 0;
-    for (char c : body) {
-        if (quote) {
-            cur += c;
-            if (c == quote)
-                quote = 0;
+    for (size_t i = 0; i < body.size();) {
+        if (const size_t e = SkipLiteral(body, i); e > i) {
+            cur.append(body, i, e - i);
+            i = e;
             continue;
         }
-        if (c == '\'' || c == '"' || c == '`')
-            quote = c;
-        else if (c == '[')
-            quote = ']';
-        else if (c == '(')
+        const char c = body[i++];
+        if (c == '(')
             ++depth;
         else if (c == ')')
             --depth;
@@ -404,27 +402,14 @@ std::string TranslateIndex(const std::string& sql, std::string* primaryIndex) {
 std::vector<std::string> SplitStatements(const std::string& sql) {
     std::vector<std::string> out;
     std::string cur;
-    char quote = 0;
-    for (size_t i = 0; i < sql.size(); ++i) {
-        const char c = sql[i];
-        if (quote) {
-            cur += c;
-            if (c == quote)
-                quote = 0;
+    for (size_t i = 0; i < sql.size();) {
+        if (const size_t e = SkipLiteral(sql, i); e > i) {
+            cur.append(sql, i, e - i);
+            i = e;
             continue;
         }
-        if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
-            const size_t e = sql.find('\n', i);
-            const size_t end = e == std::string::npos ? sql.size() : e;
-            cur.append(sql, i, end - i);
-            i = end - 1;
-            continue;
-        }
-        if (c == '\'' || c == '"' || c == '`')
-            quote = c;
-        else if (c == '[')
-            quote = ']';
-        if (c == ';' && !quote) {
+        const char c = sql[i++];
+        if (c == ';') {
             if (!Trim(cur).empty())
                 out.push_back(cur);
             cur.clear();

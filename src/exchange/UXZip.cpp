@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -186,8 +187,12 @@ bool XZipPlainName(const std::string& name) {
     return true;
 }
 
-bool XZipRead(std::string_view compressed, const TXZipSink& sink, std::string& error) {
+bool XZipRead(std::string_view compressed, const TXZipSink& sink, std::string& error,
+              const TXZipLimits& limits) {
     try {
+        const uint64_t ratioCap = limits.MaxRatio * static_cast<uint64_t>(compressed.size());
+        const uint64_t cap = std::min(limits.MaxTotal, std::max(limits.RatioFloor, ratioCap));
+        uint64_t total = 0;
         TXInflater in(compressed);
         const uint32_t count = in.U32("file count");
         for (uint32_t f = 0; f < count; ++f) {
@@ -200,13 +205,20 @@ bool XZipRead(std::string_view compressed, const TXZipSink& sink, std::string& e
             if (!XZipPlainName(name))
                 throw EXZipError("stored name is not a plain file name: " + name);
             uint32_t remaining = in.U32("file size");
+            total += remaining;
+            if (total > cap)
+                throw EXZipError(total > limits.MaxTotal
+                                     ? "archive unpacks to more than " + std::to_string(limits.MaxTotal) + " bytes"
+                                     : "archive unpacks to more than " + std::to_string(limits.MaxRatio) +
+                                           " times its size");
             if (sink.Begin && !sink.Begin(name, remaining))
                 throw EXZipError("cannot write " + name);
             while (remaining > 0) {
                 if (!in.Need(1))
                     throw EXZipError("archive ends inside " + name);
                 const size_t n = std::min<size_t>(remaining, in.Available());
-                if (sink.Data && !sink.Data(in.Take(n)))
+                const std::string_view chunk = in.Take(n); // consumed also without a data sink
+                if (sink.Data && !sink.Data(chunk))
                     throw EXZipError("cannot write " + name);
                 remaining -= static_cast<uint32_t>(n);
             }
@@ -282,7 +294,7 @@ bool XZipPack(const std::string& archive, const std::vector<std::string>& files)
     }
 }
 
-bool XZipUnpack(const std::string& archive, const std::string& folder) {
+bool XZipUnpack(const std::string& archive, const std::string& folder, const TXZipLimits& limits) {
     std::string dir = folder;
     if (dir.empty() || dir.back() != '/')
         dir += '/';
@@ -307,8 +319,11 @@ bool XZipUnpack(const std::string& archive, const std::string& folder) {
     {
         std::ifstream in(archive, std::ios::binary);
         std::string data;
+        std::error_code ec;
         if (!in) {
             error = archive + ": " + std::strerror(errno);
+        } else if (std::filesystem::file_size(archive, ec) > limits.MaxTotal && !ec) {
+            error = archive + ": archive larger than " + std::to_string(limits.MaxTotal) + " bytes";
         } else {
             data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
             if (in.bad())
@@ -349,7 +364,7 @@ bool XZipUnpack(const std::string& archive, const std::string& folder) {
                 curTemp.clear();
                 return closed;
             };
-            ok = XZipRead(data, sink, error);
+            ok = XZipRead(data, sink, error, limits);
         }
     }
     if (ok) {

@@ -1,6 +1,7 @@
 #include "foundation/UPTFormat.h"
 
 #include "foundation/UXData.h"
+#include "foundation/UXTextView.h"
 
 #include <charconv>
 #include <chrono>
@@ -469,14 +470,6 @@ void AppendDate(std::string& out, std::string_view pattern, const TXDateParts& p
             continue;
         }
     }
-}
-
-std::string_view TrimView(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
-        s.remove_suffix(1);
-    return s;
 }
 
 // Splits "a<sep>b<sep>c" into up to `most` unsigned numbers; false on anything else.

@@ -2,22 +2,13 @@
 
 #include "foundation/UXData.h"
 #include "foundation/UXObject.h"
+#include "foundation/UXTextView.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <unordered_set>
 
 namespace {
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') {
-        s.remove_suffix(1);
-    }
-    return s;
-}
 
 // Case folding of Windows-1252 letters: ASCII and the accented capitals of the upper half.
 unsigned char FoldChar(unsigned char c) {
@@ -70,7 +61,7 @@ size_t TXDataList::LowerBound(std::string_view key) const {
 }
 
 TXDataListValue& TXDataList::ValueOf(std::string_view name) {
-    const std::string_view trimmed = Trim(name);
+    const std::string_view trimmed = TrimView(name);
     std::string key = Fold(trimmed);
     const size_t i = LowerBound(key);
     if (i < mItems.size() && mItems[i].key == key) {
@@ -82,7 +73,7 @@ TXDataListValue& TXDataList::ValueOf(std::string_view name) {
 }
 
 const TXDataListValue* TXDataList::Find(std::string_view name) const {
-    const std::string key = Fold(Trim(name));
+    const std::string key = Fold(TrimView(name));
     const size_t i = LowerBound(key);
     if (i < mItems.size() && mItems[i].key == key) {
         return mItems[i].value.get();

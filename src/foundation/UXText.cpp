@@ -1,15 +1,12 @@
 #include "foundation/UXText.h"
 
 #include "foundation/UPTFormat.h"
+#include "foundation/UXTextView.h"
 
 #include <climits>
 #include <unistd.h>
 
 namespace {
-
-bool IsBlank(char c) {
-    return static_cast<unsigned char>(c) <= ' ';
-}
 
 char AsciiUpper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
@@ -59,11 +56,7 @@ unsigned char AnsiLower(unsigned char c) {
 
 // Digits with an optional leading minus and, when allowed, one decimal separator.
 bool IsNumeric(std::string_view text, bool allowSeparator, char separator) {
-    std::string_view s = text;
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
-        s.remove_suffix(1);
+    std::string_view s = TrimView(text);
     if (!s.empty() && s.front() == '-')
         s.remove_prefix(1);
     bool digit = false, point = false;
@@ -155,21 +148,17 @@ TXVariant IfNull(const TXVariant& value, const TXVariant& def) {
 }
 
 std::string Trim(std::string_view text) {
-    return TrimRight(TrimLeft(text));
+    return std::string(TrimView(text));
 }
 
 std::string TrimLeft(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && IsBlank(text[i]))
-        ++i;
-    return std::string(text.substr(i));
+    const std::string_view t = TrimView(text);
+    return std::string(t.data(), text.data() + text.size());
 }
 
 std::string TrimRight(std::string_view text) {
-    size_t n = text.size();
-    while (n > 0 && IsBlank(text[n - 1]))
-        --n;
-    return std::string(text.substr(0, n));
+    const std::string_view t = TrimView(text);
+    return t.empty() ? std::string() : std::string(text.data(), t.data() + t.size());
 }
 
 std::string UpperCase(std::string_view text) {

@@ -1,24 +1,13 @@
 #include "foundation/UXVariant.h"
 
+#include "foundation/UXTextView.h"
+#include "foundation/UXVarKind.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
 
 namespace {
-
-bool IsBlank(char c) {
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
-std::string_view TrimView(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && IsBlank(s.back())) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
 
 const char* TypeName(uint16_t t) {
     switch (t) {
@@ -71,24 +60,13 @@ const char* TypeName(uint16_t t) {
                          ") into type (" + to + ")");
 }
 
+// Booleans convert as the integers 0 and -1; dates as their day numbers.
 bool IsIntegerCode(uint16_t t) {
-    switch (t) {
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varLongWord:
-    case varInt64:
-    case varBoolean:
-        return true;
-    default:
-        return false;
-    }
+    return VarKind(t) == TXVarKind::Int || VarKind(t) == TXVarKind::Bool;
 }
 
 bool IsFloatCode(uint16_t t) {
-    return t == varSingle || t == varDouble || t == varDate;
+    return VarKind(t) == TXVarKind::Float || VarKind(t) == TXVarKind::Date;
 }
 
 bool ParseInt64(std::string_view s, int64_t& out) {

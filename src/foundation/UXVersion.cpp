@@ -1,19 +1,11 @@
 #include "foundation/UXVersion.h"
 
+#include "foundation/UXTextView.h"
+
 #include <charconv>
 #include <limits>
 
 namespace {
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') {
-        s.remove_suffix(1);
-    }
-    return s;
-}
 
 // The text before the first '.', or all of it; removes it and the separator.
 std::string_view CutPiece(std::string_view& s) {
@@ -25,7 +17,7 @@ std::string_view CutPiece(std::string_view& s) {
 
 // A trimmed piece as a number no larger than max; -1 when it is not one.
 int64_t PieceValue(std::string_view piece, int64_t max) {
-    piece = Trim(piece);
+    piece = TrimView(piece);
     if (!piece.empty() && piece.front() == '+') {
         piece.remove_prefix(1);
     }
@@ -52,7 +44,7 @@ TXVersion StrToVersion(std::string_view text) {
     v.Major = static_cast<int16_t>(major);
     v.Minor = static_cast<int16_t>(minor);
     v.Build = static_cast<int32_t>(build);
-    v.Invalid = major < 0 || minor < 0 || build < 0 || !Trim(rest).empty();
+    v.Invalid = major < 0 || minor < 0 || build < 0 || !TrimView(rest).empty();
     return v;
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/UXDialogs.h"
 #include "foundation/UXMainExec.h"
+#include "foundation/UXText.h"
 #include "frames/UXDataSource.h"
 #include "frames/UXEditController.h"
 #include "frames/UXGridDE.h"
@@ -21,13 +22,6 @@ namespace {
 // Same value, null only equal to null.
 bool Same(const TXVariant& a, const TXVariant& b) {
     return SQLValuesEqual(a, b);
-}
-
-std::string Trimmed(const std::string& s) {
-    const size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos)
-        return {};
-    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
 }
 
 struct TCount {
@@ -162,7 +156,7 @@ void TXDataEntry::BuildControllers() {
         if (line.empty())
             continue;
         if (line[0] == '/') {
-            const std::string field = Trimmed(line.substr(1));
+            const std::string field = Trim(line.substr(1));
             if (!field.empty())
                 mControllers.push_back(std::make_unique<TXEditController>(*this, nullptr, field));
             continue;

@@ -1,19 +1,13 @@
 #include "frames/UXGridCol.h"
 
 #include "foundation/UPTFormat.h"
+#include "foundation/UXTextView.h"
+#include "foundation/UXVarKind.h"
 
 #include <cctype>
 #include <charconv>
 
 namespace {
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
-        s.remove_suffix(1);
-    return s;
-}
 
 // Reads "a" or "a.b" as two non-negative numbers; false when a is not a number.
 bool ReadPair(std::string_view s, int& a, int& b) {
@@ -39,22 +33,11 @@ char UpperFirst(std::string_view s, char fallback) {
 constexpr std::string_view kIntegerPattern = "###,###,###,###,###,###,##0";
 
 bool IsIntegerType(uint16_t t) {
-    switch (t) {
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varLongWord:
-    case varInt64:
-        return true;
-    default:
-        return false;
-    }
+    return VarKind(t) == TXVarKind::Int;
 }
 
 bool IsFloatType(uint16_t t) {
-    return t == varSingle || t == varDouble || t == varCurrency;
+    return VarKind(t) == TXVarKind::Float || VarKind(t) == TXVarKind::Currency;
 }
 
 } // namespace
@@ -64,7 +47,7 @@ TXGridCol TXGridCol::FromLine(std::string_view line) {
     std::vector<std::string_view> parts;
     while (true) {
         const size_t p = line.find(';');
-        parts.push_back(Trim(line.substr(0, p)));
+        parts.push_back(TrimView(line.substr(0, p)));
         if (p == std::string_view::npos)
             break;
         line.remove_prefix(p + 1);
@@ -97,7 +80,7 @@ std::vector<TXGridCol> ParseGridScript(std::string_view script) {
     std::vector<TXGridCol> cols;
     while (!script.empty()) {
         const size_t p = script.find('\n');
-        std::string_view line = Trim(script.substr(0, p));
+        std::string_view line = TrimView(script.substr(0, p));
         if (!line.empty())
             cols.push_back(TXGridCol::FromLine(line));
         if (p == std::string_view::npos)

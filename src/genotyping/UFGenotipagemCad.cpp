@@ -13,6 +13,7 @@
 #include "frames/UXGridDE.h"
 #include "genotyping/UFGenoWidgets.h"
 #include "genotyping/UXProjectChain.h"
+#include "genotyping/UXTipoColeta.h"
 #include "screens/registry/UFCulturaSafraConvenioPanel.h"
 #include "shell/UXFrameClasses.h"
 #include "shell/UXFrameControl.h"
@@ -32,7 +33,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include <cstring>
 #include <exception>
 #include <optional>
 #include <set>
@@ -42,8 +42,6 @@ namespace {
 QString Q(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
-
-const char* const kTipoColeta = "MRC"; // the list's items in order
 
 // Query 1 with left joins: a project whose reference went missing still opens (the names stay empty).
 const char* const kSQLProject =
@@ -157,14 +155,15 @@ TFGenotipagemCad::TFGenotipagemCad(QWidget* container) : TFXCad(container) {
         // The collection type's list shows M/R/C as its items.
         if (e == mTipoColeta && !v.IsEmptyOrNull()) {
             const int i = v.AsInt();
-            v = i >= 0 && i < 3 ? TXVariant::FromString(std::string(1, kTipoColeta[i])) : TXVariant::Null();
+            v = i >= 0 && i < int(std::size(kTiposColeta))
+                    ? TXVariant::FromString(std::string(1, kTiposColeta[i].Letter))
+                    : TXVariant::Null();
         }
     };
     DE->OnEditWrite = [this](TXDataEntry&, QWidget* e, TXVariant& v) {
         if (e == mTipoColeta) {
-            const std::string letter = AsText(v);
-            const char* at = letter.size() == 1 ? std::strchr(kTipoColeta, letter[0]) : nullptr;
-            v = at ? TXVariant::FromInt(static_cast<int>(at - kTipoColeta)) : TXVariant::Null();
+            const int i = TipoColetaIndex(AsText(v));
+            v = i >= 0 ? TXVariant::FromInt(i) : TXVariant::Null();
         }
     };
     mCtl->OnEditEnter = [this](TXDataEntry&, QWidget* e, bool& can) {
@@ -247,7 +246,8 @@ void TFGenotipagemCad::Build() {
     left->addRow(Q("Dig. Repet. Placa "), number("digito_placa", integervalue));
     left->addRow(Q("Total de Placas"), number("total_placa", integervalue));
     mTipoColeta = new QComboBox;
-    mTipoColeta->addItems({Q("Manual"), Q("Relacional"), Q("Chipper")});
+    for (const TXTipoColeta& t : kTiposColeta)
+        mTipoColeta->addItem(Q(t.Caption));
     left->addRow(Q("Tipo de Coleta"), bind(mTipoColeta, "tipo_coleta"));
     mTipoAmostra = new QComboBox;
     mTipoAmostra->addItems({Q("Amostra Individual"), Q("Envelope (PACKAGE)"), Q("Panela (PAN)")});

@@ -8,6 +8,7 @@
 #include "frames/UXSelControl.h"
 #include "genotyping/UFGenoWidgets.h"
 #include "genotyping/UXGenotipagemChecks.h"
+#include "genotyping/UXTipoColeta.h"
 #include "shell/UFXMain.h"
 #include "shell/UXFrameClasses.h"
 #include "sql/UXSQL.h"
@@ -21,13 +22,12 @@
 
 namespace {
 
-const char* const kSelect =
+const std::string kSelect =
     " G.ID, CULT.NOME AS NOME_CULTURA, SAFRA.CODIGO AS CODIGO_SAFRA,  CONV.NOME AS NOME_CONVENIO, "
     "G.PROJETO_CODIGO, G.TIPO_COLETA, G.STATUS,  g.data_envio, g.data_resultado, G.TOTAL_PLACA,  "
     "g.id_cultura, "
-    "g.id_convenio, g.id_safra , CASE G.TIPO_COLETA WHEN 'M' THEN 'Manual' WHEN 'R' THEN 'Relacional' WHEN "
-    "'C' "
-    "THEN 'Chipper' ELSE 'Erro Tipo Coleta' END AS NOME_TIPO_COLETA";
+    "g.id_convenio, g.id_safra , " +
+    TipoColetaCaseSQL("G.TIPO_COLETA") + " AS NOME_TIPO_COLETA";
 const char* const kFrom =
     " GENOTIPAGEM G          LEFT OUTER JOIN CULTURA CULT ON (G.ID_CULTURA = CULT.ID)          "
     "LEFT OUTER JOIN SAFRA ON (G.ID_SAFRA = SAFRA.ID)          LEFT OUTER JOIN CONVENIO CONV "

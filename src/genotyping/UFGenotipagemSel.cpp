@@ -9,6 +9,7 @@
 #include "frames/UFSearchPageControl.h"
 #include "frames/UXSQLGrid.h"
 #include "frames/UXSelControl.h"
+#include "genotyping/UXTipoColeta.h"
 #include "screens/registry/UFCulturaSafraConvenioCombo.h"
 #include "shell/UFXMain.h"
 #include "shell/UXFrameClasses.h"
@@ -23,12 +24,11 @@
 
 namespace {
 
-// The collection type's caption comes with the rows (anything but M/R/C reads "Erro Tipo Coleta").
-const char* const kSelect =
+// The collection type's caption comes with the rows.
+const std::string kSelect =
     "id, projeto_codigo, sequencia_inicial, tipo_coleta, total_placa, pesquisador_responsavel, "
-    "responsavel_coleta, data_envio, data_resultado, status, status_prod, status_merge, "
-    "CASE tipo_coleta WHEN 'M' THEN 'Manual' WHEN 'R' THEN 'Relacional' WHEN 'C' THEN 'Chipper' "
-    "ELSE 'Erro Tipo Coleta' END AS nome_tipo_coleta";
+    "responsavel_coleta, data_envio, data_resultado, status, status_prod, status_merge, " +
+    TipoColetaCaseSQL("tipo_coleta") + " AS nome_tipo_coleta";
 
 std::string Text(const TXVariant& v) {
     return v.IsEmptyOrNull() ? std::string() : v.AsString();

@@ -1,16 +1,7 @@
 #include "genotyping/UXGenotipagemButtons.h"
 
 #include "foundation/UCp1252.h"
-
-std::string TXGenotipagemButtons::TipoColetaText(const std::string& letter) {
-    if (letter == "M")
-        return "Manual";
-    if (letter == "R")
-        return "Relacional";
-    if (letter == "C")
-        return "Chipper";
-    return "Erro Tipo Coleta";
-}
+#include "genotyping/UXTipoColeta.h"
 
 std::vector<TXWorkButton> TXGenotipagemButtons::Buttons(const TXGenotipagemRow* row) const {
     const bool chipper = row && row->TipoColeta == "C";
@@ -49,7 +40,7 @@ std::vector<TXWorkButton> TXGenotipagemButtons::Buttons(const TXGenotipagemRow* 
             b.Params = {{"id_genotipagem", TXVariant::FromInt64(row->Id)},
                         {"projeto_codigo", TXVariant::FromString(row->ProjetoCodigo)},
                         {"sequencia_inicial", TXVariant::FromInt64(row->SequenciaInicial)},
-                        {"tipo_coleta", TXVariant::FromString(TipoColetaText(row->TipoColeta))}};
+                        {"tipo_coleta", TXVariant::FromString(TipoColetaCaption(row->TipoColeta))}};
         } else {
             b.Params = {{"id_safra", TXVariant::FromInt64(row->IdSafra)},
                         {"id_cultura", TXVariant::FromInt64(row->IdCultura)},

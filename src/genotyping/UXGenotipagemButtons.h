@@ -46,7 +46,4 @@ public:
     std::vector<TXWorkButton> Buttons(const TXGenotipagemRow* row) const;
     // The message a click gets instead of opening its screen, empty when it opens.
     static std::string ClickRefusal(const TXWorkButton& button, const TXGenotipagemRow* row);
-
-    // "Manual", "Relacional", "Chipper"; anything else (empty included) "Erro Tipo Coleta".
-    static std::string TipoColetaText(const std::string& letter);
 };

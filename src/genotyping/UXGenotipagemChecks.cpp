@@ -3,6 +3,7 @@
 #include "foundation/UCp1252.h"
 #include "foundation/UXDialogs.h"
 #include "foundation/UXText.h"
+#include "genotyping/UXTipoColeta.h"
 #include "sql/UXSQL.h"
 
 #include <algorithm>
@@ -71,16 +72,6 @@ std::vector<TXControlWell> TemplateControls(TXSQL& rows) {
         out.push_back(
             {rows.FieldValueAt(i, "POCO").AsString(), rows.FieldValueAt(i, "INFO_CONTROLE").AsString()});
     return out;
-}
-
-std::string TipoColetaCaption(const std::string& letter) {
-    if (letter == "M")
-        return "Manual";
-    if (letter == "R")
-        return "Relacional";
-    if (letter == "C")
-        return "Chipper";
-    return letter;
 }
 
 const char* const kSQLProjectCodeDuplicates =

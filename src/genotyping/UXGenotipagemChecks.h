@@ -32,9 +32,6 @@ std::string ChipperTemplateCheck(const std::vector<TXControlWell>& wells);
 extern const char* const kSQLTemplateControls;
 std::vector<TXControlWell> TemplateControls(TXSQL& rows);
 
-// "Manual", "Relacional", "Chipper" for "M", "R", "C"; any other letter as it is.
-std::string TipoColetaCaption(const std::string& letter);
-
 // The save's duplicate code check ("PASSO2.SQL", parameters :codigo and :id): other projects of any
 // crop, season or agreement with the same code.
 extern const char* const kSQLProjectCodeDuplicates;

@@ -2,6 +2,7 @@
 
 #include "foundation/UPTFormat.h"
 #include "foundation/UXQtText.h"
+#include "foundation/UXVarKind.h"
 
 #include <QPageLayout>
 #include <QPagedPaintDevice>
@@ -56,20 +57,13 @@ std::string PrintDocPageMarkers(std::string_view text, int page, int pages) {
 }
 
 std::string PrintDocValueText(const TXVariant& value, int page, int pages) {
-    switch (value.Type()) {
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varLongWord:
-    case varInt64:
+    switch (VarKind(value.Type())) {
+    case TXVarKind::Int:
         return std::to_string(value.AsInt64());
-    case varSingle:
-    case varDouble:
-    case varCurrency:
+    case TXVarKind::Float:
+    case TXVarKind::Currency:
         return FloatToStr(value.AsDouble());
-    case varDate:
+    case TXVarKind::Date:
         return DateTimeToStr(value.AsDouble());
     default:
         if (value.IsString())

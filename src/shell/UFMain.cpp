@@ -240,6 +240,19 @@ void TFMain::FormDestroy() {
         InstallPendingUpdate();
 }
 
+TXAppUpdateHost TFMain::AppUpdateHost() {
+    TXAppUpdateHost host;
+    host.RunningVersion = [this] { return Configuration().ApplicationVersion; };
+    host.PendingUpdate = [this] { return PendingUpdate; };
+    host.SetPendingUpdate = [this](int kind) { PendingUpdate = kind; };
+    host.InstallNow = [this] {
+        // Closing asks before closing open screens; with the login up there is nothing to ask.
+        if (Login() || close())
+            RequestExit();
+    };
+    return host;
+}
+
 void TFMain::InstallPendingUpdate() {
     // The installer as downloaded; a replacement package is applied by the installation's own
     // launcher, when it has one.

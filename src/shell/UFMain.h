@@ -6,6 +6,7 @@
 #include "shell/UXActionList.h"
 #include "shell/UXFavorites.h"
 #include "shell/UXMenuItem.h"
+#include "update/UXAppUpdateHost.h"
 
 #include <memory>
 #include <string>
@@ -30,6 +31,9 @@ public:
     bool PanelExpanded() const { return mPanelExpanded; }
     // 0 none; 2 a setup program was downloaded; any other value a replacement executable.
     int PendingUpdate = 0;
+    // The update window's way to this window: the running version, the waiting update, and the
+    // normal close when the user installs at once.
+    TXAppUpdateHost AppUpdateHost();
     TXSQLSessionGUI* MainSession() const { return mMainSession.get(); }
 
     TXActionList& ALMain() { return mActions; }

@@ -1,15 +1,13 @@
 #include "sql/UXDBTable.h"
 
+#include "foundation/UXTextView.h"
+
 #include <stdexcept>
 
 namespace {
 
 std::string TrimUpper(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return DBUpper(s);
+    return DBUpper(TrimView(s));
 }
 
 template <class T>

@@ -1,5 +1,7 @@
 #include "sql/UXSQL.h"
 
+#include "foundation/UXTextView.h"
+
 #include "sql/UXSQLCommandSink.h"
 
 #include <algorithm>
@@ -36,15 +38,6 @@ void AddConditionPart(std::string& part, std::string_view keyword, std::string_v
         part += s;
         part += ")";
     }
-}
-
-std::string Trimmed(std::string_view s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) {
-        return {};
-    }
-    size_t e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
 }
 
 } // namespace
@@ -97,7 +90,7 @@ std::string TXSQL::EffectiveText() const {
 // ---- parameters ---------------------------------------------------------------------------------
 
 void TXSQL::SetParam(char prefix, std::string_view name, const TXVariant& v) {
-    std::string bare = Trimmed(name);
+    std::string bare(TrimView(name));
     bool isNull = v.IsEmptyOrNull();
     std::string full = std::string(1, isNull ? '*' : prefix) + bare;
     // The same parameter under another prefix would reach the server twice with two values.

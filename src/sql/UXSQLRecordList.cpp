@@ -1,5 +1,6 @@
 #include "sql/UXSQLRecordList.h"
 
+#include "foundation/UXVarKind.h"
 #include "sql/UXSQLWire.h"
 
 #include <algorithm>
@@ -12,33 +13,24 @@ namespace {
 enum class Kind { None, Bool, Int, Curr, Real, Str, Other };
 
 Kind KindOf(const TXVariant& v) {
-    switch (v.Type()) {
-    case varEmpty:
-    case varNull:
+    switch (VarKind(v.Type())) {
+    case TXVarKind::None:
         return Kind::None;
-    case varBoolean:
+    case TXVarKind::Bool:
         return Kind::Bool;
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varLongWord:
-    case varInt64:
+    case TXVarKind::Int:
         return Kind::Int;
-    case varCurrency:
+    case TXVarKind::Currency:
         return Kind::Curr;
-    case varSingle:
-    case varDouble:
-    case varDate:
+    case TXVarKind::Float:
+    case TXVarKind::Date:
         return Kind::Real;
-    case varOleStr:
-    case varStrArg:
-    case varString:
+    case TXVarKind::Str:
         return Kind::Str;
-    default:
-        return Kind::Other;
+    case TXVarKind::Other:
+        break;
     }
+    return Kind::Other;
 }
 
 // A number read from the whole text (surrounding blanks allowed), as int64 when it has no fraction.

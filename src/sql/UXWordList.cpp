@@ -1,5 +1,7 @@
 #include "sql/UXWordList.h"
 
+#include "foundation/UXTextView.h"
+
 namespace {
 
 bool IsBlank(unsigned char c) {
@@ -19,15 +21,6 @@ bool IsForeign(unsigned char c) {
     return !IsBlank(c) && !IsPrintable(c);
 }
 
-std::string_view Trim(std::string_view s) {
-    auto blank = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!s.empty() && blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && blank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
 } // namespace
 
 void TXWordList::Tokenize(const std::vector<std::string>& lines) {
@@ -36,7 +29,7 @@ void TXWordList::Tokenize(const std::vector<std::string>& lines) {
     int32_t lineNo = 0;
     for (const std::string& line : lines) {
         ++lineNo;
-        TokenizeLine(Trim(line), lineNo);
+        TokenizeLine(TrimView(line), lineNo);
     }
 }
 

@@ -6,7 +6,6 @@
 #include "foundation/UXMainExec.h"
 #include "foundation/UXText.h"
 #include "foundation/UXVersion.h"
-#include "shell/UFMain.h"
 #include "update/UXFTP.h"
 
 #include <QCloseEvent>
@@ -43,9 +42,9 @@ void Guarded(const std::function<void()>& operation, const std::function<void()>
 
 } // namespace
 
-TFAppUpdate::TFAppUpdate(TFMain& main, TXUpdateSettings settings, QWidget* parent)
+TFAppUpdate::TFAppUpdate(TXAppUpdateHost host, TXUpdateSettings settings, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      mMain(main), mSettings(std::move(settings)) {
+      mHost(std::move(host)), mSettings(std::move(settings)) {
     setObjectName(QStringLiteral("FAppUpdate"));
     setWindowTitle(QStringLiteral("Verificando atualizações"));
     // The program ends with its main window, even while this one is up.
@@ -91,6 +90,8 @@ TFAppUpdate::TFAppUpdate(TFMain& main, TXUpdateSettings settings, QWidget* paren
     mXFTP->OnProgress = [this](TXFTP*, int64_t count, bool&) { FTPProgress(count); };
 
     mStream.open(QIODevice::ReadWrite);
+    if (mSettings.PackageManaged)
+        qInfo("update: installed by the package manager, no self-update");
     StartCheck();
 }
 
@@ -114,6 +115,10 @@ void TFAppUpdate::Add(const std::string& utf8) {
 }
 
 void TFAppUpdate::ShowWindow() {
+    if (mSettings.PackageManaged) {
+        ShowInfo(Utf8ToCp1252("Esta instalação é atualizada pelo gerenciador de pacotes do sistema."));
+        return;
+    }
     if (!isVisible()) {
         if (QScreen* s = QGuiApplication::primaryScreen())
             move(s->availableGeometry().center() - rect().center());
@@ -126,7 +131,7 @@ void TFAppUpdate::ShowWindow() {
 // ---- buttons and closing --------------------------------------------------------------------------
 
 void TFAppUpdate::StartCheck() {
-    if (mCheckState != csIdle)
+    if (mCheckState != csIdle || mSettings.PackageManaged)
         return;
     if (!mM->document()->isEmpty())
         for (int i = 0; i < 3; ++i)
@@ -136,7 +141,9 @@ void TFAppUpdate::StartCheck() {
 }
 
 void TFAppUpdate::BStartClick() {
-    mMain.PendingUpdate = 0;
+    if (mSettings.PackageManaged)
+        return;
+    mHost.SetPendingUpdate(0);
     StartCheck();
 }
 
@@ -175,7 +182,7 @@ void TFAppUpdate::SetCheckState(int state) {
         mG->setVisible(false);
         mG->setValue(0);
         // The question runs a nested loop; not inside the transfer component's event.
-        if (mMain.PendingUpdate != 0)
+        if (mHost.PendingUpdate() != 0)
             Post(
                 0, [this] { AskInstall(); }, this);
         break;
@@ -230,18 +237,13 @@ void TFAppUpdate::EnterConnect(int method) {
 }
 
 void TFAppUpdate::AskInstall() {
-    if (mCheckState != csIdle || mMain.PendingUpdate == 0)
+    if (mCheckState != csIdle || mHost.PendingUpdate() == 0)
         return;
     const TXMsgDlgBtn answer = AskPT(Utf8ToCp1252("A atualização foi baixada\r\nDeseja instalar agora?"),
                                      mtConfirmation, mbYesNo, mbYes);
     if (answer == mbYes) {
         hide();
-        // The main window's own close: it asks before closing open screens, and "Não" there keeps
-        // the program running with the update still waiting.
-        if (mMain.Login())
-            mMain.RequestExit();
-        else if (mMain.close())
-            mMain.RequestExit();
+        mHost.InstallNow();
         return;
     }
     ShowInfo(Utf8ToCp1252("A instalação será realizada quando o sistema for fechado"));
@@ -252,7 +254,7 @@ void TFAppUpdate::AskInstall() {
 
 void TFAppUpdate::FTPConnect() {
     SetCheckState(csChangeDir);
-    Guarded([this] { mXFTP->ChangeDir("public_html"); }, [this] { FTPError(); });
+    Guarded([this] { mXFTP->ChangeDir(mSettings.Folder); }, [this] { FTPError(); });
 }
 
 void TFAppUpdate::FTPConnectError(int method) {
@@ -304,7 +306,7 @@ void TFAppUpdate::VersionReceived() {
         text.erase(0, 3);
     mUpdateKind = UpperCase(Trim(CutToken(text, ";"))) == "X" ? 1 : 2;
     const TXVersion published = StrToVersion(CutToken(text, ";"));
-    const TXVersion running = mMain.Configuration().ApplicationVersion;
+    const TXVersion running = mHost.RunningVersion();
     Add("versão deste software: " + VersionToStr(running));
     Add("versão da atualização: " + VersionToStr(published));
     // A version that does not parse is no reason to download and install anything.
@@ -342,7 +344,7 @@ void TFAppUpdate::DownloadDone() {
         if (!QFile::rename(info.filePath(), QString::fromLocal8Bit(target.c_str())))
             Add("erro ao renomear atualização");
     }
-    mMain.PendingUpdate = mUpdateKind;
+    mHost.SetPendingUpdate(mUpdateKind);
     SetCheckState(csDisconnect);
 }
 

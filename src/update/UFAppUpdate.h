@@ -2,8 +2,10 @@
 // The self-update: at start the program checks the update server for a newer release, downloads it
 // into its folder and hands it to the main window, which installs it when the program ends. The
 // window shows the log of the check; it appears only when something needs the user's attention or
-// when the user opens it.
+// when the user opens it. An installation of the package manager never checks: opening the window
+// says once where its updates come from.
 
+#include "update/UXAppUpdateHost.h"
 #include "update/UXUpdateSettings.h"
 
 #include <QBuffer>
@@ -15,7 +17,6 @@
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
-class TFMain;
 class TXFTP;
 
 class TFAppUpdate : public QWidget {
@@ -28,8 +29,8 @@ public:
     static constexpr const char* kPackageFile = "Sarvolentis.x002";
     static constexpr const char* kInstallerFile = "setup_Sarvolentis.exe";
 
-    // Starts the check at once, with the window hidden.
-    explicit TFAppUpdate(TFMain& main, TXUpdateSettings settings = UpdateSettings(),
+    // Starts the check at once, with the window hidden (not for a package manager's installation).
+    explicit TFAppUpdate(TXAppUpdateHost host, TXUpdateSettings settings = UpdateSettings(),
                          QWidget* parent = nullptr);
     ~TFAppUpdate() override;
 
@@ -68,7 +69,7 @@ private:
     void FTPDisconnect();
     void FTPProgress(int64_t count);
 
-    TFMain& mMain;
+    TXAppUpdateHost mHost;
     TXUpdateSettings mSettings;
     QPlainTextEdit* mM = nullptr;
     QProgressBar* mG = nullptr;

@@ -4,6 +4,7 @@
 #include "update/UXRaise.h"
 
 #include "foundation/UXMainExec.h"
+#include "foundation/UXTextView.h"
 
 #include <QIODevice>
 
@@ -28,14 +29,6 @@ std::string Lower(std::string s) {
 
 bool StartsWithNoCase(std::string_view line, std::string_view prefix) {
     return line.size() >= prefix.size() && Lower(std::string(line.substr(0, prefix.size()))) == prefix;
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
-        s.remove_suffix(1);
-    return s;
 }
 
 } // namespace
@@ -73,7 +66,7 @@ struct TXHTTP::Request {
             r->ignoring = false;
             return n;
         }
-        if (Trim(line).empty()) {
+        if (TrimView(line).empty()) {
             r->ignoring = r->status < 200 || r->status == 401 || (r->status / 100 == 3 && r->location);
             if (r->status == 401)
                 g->AuthRetried = true;
@@ -85,7 +78,7 @@ struct TXHTTP::Request {
             return r->Item() == g ? n : 0;
         }
         if (StartsWithNoCase(line, "content-length:")) {
-            const std::string_view v = Trim(line.substr(15));
+            const std::string_view v = TrimView(line.substr(15));
             int64_t len = -1;
             if (std::from_chars(v.data(), v.data() + v.size(), len).ec == std::errc())
                 r->announced = len;
@@ -123,7 +116,7 @@ TXHTTP::~TXHTTP() {
 }
 
 std::string TXHTTP::NormalizeURL(const std::string& url) {
-    std::string u(Trim(url));
+    std::string u(TrimView(url));
     const std::string lower = Lower(u);
     if (lower.find("http://") == std::string::npos && lower.find("https://") == std::string::npos)
         u = "http://" + u;
@@ -194,7 +187,7 @@ void TXHTTP::StartNext() {
     } else {
         curl_easy_setopt(easy, CURLOPT_PROXY, Proxy.c_str());
         int port = 0;
-        const std::string_view p = Trim(ProxyPort);
+        const std::string_view p = TrimView(ProxyPort);
         if (std::from_chars(p.data(), p.data() + p.size(), port).ec == std::errc() && port > 0)
             curl_easy_setopt(easy, CURLOPT_PROXYPORT, long(port));
     }

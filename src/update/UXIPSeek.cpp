@@ -1,5 +1,6 @@
 #include "update/UXIPSeek.h"
 
+#include "foundation/UXTextView.h"
 #include "update/UXFTP.h"
 #include "update/UXHTTP.h"
 #include "update/UXRaise.h"
@@ -9,14 +10,6 @@
 #include <stdexcept>
 
 namespace {
-
-std::string_view TrimLine(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
-        s.remove_suffix(1);
-    return s;
-}
 
 std::string EscapeUserInfo(const std::string& s) {
     char* e = curl_easy_escape(nullptr, s.data(), int(s.size()));
@@ -61,7 +54,7 @@ std::vector<std::string> TXIPSeek::ParseAddresses(std::string_view text) {
     std::vector<std::string> out;
     while (!text.empty()) {
         const size_t nl = text.find('\n');
-        const std::string_view line = TrimLine(text.substr(0, nl));
+        const std::string_view line = TrimView(text.substr(0, nl));
         text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
         std::string ip;
         if (NormalizeIPv4(line, ip))

@@ -228,6 +228,24 @@ TEST_F(MDBLayer, ViewsNamedWithADigitAreCreatedInOrderAndSelectable) {
     EXPECT_EQ(q->Field(1).AsInt64(), 1);
 }
 
+TEST_F(MDBLayer, AScriptSplitsAtTheSemicolonsOutsideTextsNamesAndComments) {
+    const std::string file = NewGabarito();
+    TXMDBConnection conn;
+    conn.Open("Data Source=" + file);
+    const int64_t rows = conn.Execute(
+        "INSERT INTO Mod_Gabarito VALUES (1, 1, 1, 1, 'A;1', 'T', 'it''s');\n"
+        "/* the next one; with a \"quote\" and a 'quote */\n"
+        "INSERT INTO [Mod_Gabarito] VALUES (1, 2, 1, 2, 'A2', 'T', '--;'); -- the last; one\n"
+        "INSERT INTO Mod_Gabarito VALUES (1, 3, 1, 3, 'A3', 'T', '/*;') /* trailing; */");
+    EXPECT_EQ(rows, 3);
+    auto q = MDBSelectSQL(&conn, "SELECT poco, info_controle FROM Mod_Gabarito ORDER BY sequencia_coleta");
+    ASSERT_TRUE(q) << LastError();
+    std::vector<std::string> got;
+    for (; !q->Eof(); q->Next())
+        got.push_back(q->Field(0).AsString() + "|" + q->Field(1).AsString());
+    EXPECT_EQ(got, (std::vector<std::string>{"A;1|it's", "A2|--;", "A3|/*;"}));
+}
+
 // The password is checked on connect; the connection-string forms of the original engine stay.
 TEST_F(MDBLayer, ConnectAndPasswordTable) {
     const std::string plain = NewGabarito("SEM.MDB");

@@ -96,6 +96,95 @@ TEST_F(MDBStructure, ComparisonFindings) {
         EXPECT_EQ(Findings(mdkModGabarito, c.ddl), c.findings) << c.what;
 }
 
+// The tables of the four kinds as their layout gives them, written out here by hand: one CREATE TABLE
+// and its primary key per table, in creation order.
+const std::vector<std::pair<TXMDBKind, std::vector<std::string>>> kKindDDL = {
+    {mdkModGabarito,
+     {"CREATE TABLE Mod_Gabarito(PLACA LONG NOT NULL, SEQUENCIA_COLETA LONG NOT NULL, LINHA LONG NOT NULL, "
+      "COLUNA LONG NOT NULL, POCO TEXT(10) NOT NULL, AMOSTRA TEXT(1) NOT NULL, INFO_CONTROLE TEXT(5) NULL)",
+      "CREATE UNIQUE INDEX [PK_Mod_Gabarito] ON [Mod_Gabarito] (PLACA,POCO) WITH PRIMARY"}},
+    {mdkTratamento,
+     {"CREATE TABLE Tratamento(NCC FLOAT NOT NULL, NC FLOAT NOT NULL, REP LONG NOT NULL, ORDEM_COLETA LONG NOT "
+      "NULL, LINHAGEM TEXT(50) NULL, GENEALOGIA TEXT(200) NULL)",
+      "CREATE UNIQUE INDEX [PK_Tratamento] ON [Tratamento] (NCC) WITH PRIMARY"}},
+    {mdkLote,
+     {"CREATE TABLE Lote(LOTE LONG NOT NULL, DESCRICAO_LOTE TEXT(20) NOT NULL, RELA_INICIAL FLOAT NOT NULL, "
+      "RELA_FINAL FLOAT NOT NULL, SUBLOTE LONG NOT NULL, DESCRICAO_SUBLOTE TEXT(20) NOT NULL, QTE_TRATAMENTO "
+      "LONG NOT NULL)",
+      "CREATE UNIQUE INDEX [PK_Lote] ON [Lote] (LOTE,SUBLOTE) WITH PRIMARY"}},
+    {mdkCampo,
+     {"CREATE TABLE Configuracao(ID LONG NOT NULL, MAQUINA TEXT(40) NULL, RELA_INICIAL FLOAT NOT NULL, "
+      "RELA_FINAL FLOAT NOT NULL, ID_LOTE LONG NOT NULL, DESCRICAO_LOTE TEXT(20) NOT NULL, INFO_DB LONG NOT "
+      "NULL, ID_GENOTIPAGEM LONG NOT NULL, VERSION_MDB TEXT(20) NOT NULL, CB_NCC LONG NOT NULL, CB_NC_PLANTIO "
+      "LONG NOT NULL, ALERT_SOUND TEXT(100) NULL)",
+      "CREATE UNIQUE INDEX [PK_Configuracao] ON [Configuracao] (ID) WITH PRIMARY",
+      "CREATE TABLE Lote(ID_SLOTE LONG NOT NULL, NOME TEXT(20) NOT NULL, QTE_TRATAMENTO LONG NOT NULL)",
+      "CREATE UNIQUE INDEX [PK_Lote] ON [Lote] (ID_SLOTE) WITH PRIMARY",
+      "CREATE TABLE Planta(NCC FLOAT NOT NULL, NC FLOAT NOT NULL, REP LONG NOT NULL)",
+      "CREATE UNIQUE INDEX [PK_Planta] ON [Planta] (NCC) WITH PRIMARY",
+      "CREATE TABLE Plantio(ID_SLOTE LONG NOT NULL, NC_PLANTIO FLOAT NOT NULL, NCC FLOAT NOT NULL, ID_USER LONG "
+      "NOT NULL, DATA_PLANTIO TEXT(20) NOT NULL, ORIGEM_PLANTIO TEXT(20) NULL)",
+      "CREATE UNIQUE INDEX [PK_Plantio] ON [Plantio] (NC_PLANTIO,NCC) WITH PRIMARY",
+      "CREATE TABLE Plantio_Exc(ID_SLOTE LONG NOT NULL, NC_PLANTIO FLOAT NOT NULL, NCC FLOAT NOT NULL, ID_USER "
+      "LONG NOT NULL, DATA_PLANTIO TEXT(20) NOT NULL, ORIGEM_PLANTIO TEXT(20) NULL, USER_PLANTIO_EXC LONG NULL, "
+      "DATA_PLANTIO_EXC TEXT(20) NULL)",
+      "CREATE UNIQUE INDEX [PK_Plantio_Exc] ON [Plantio_Exc] (NC_PLANTIO,NCC,DATA_PLANTIO_EXC) WITH PRIMARY",
+      "CREATE TABLE Placa(ID_PLACA LONG NOT NULL, PLACA LONG NOT NULL, CODIGO TEXT(20) NOT NULL, TLINHA LONG NOT "
+      "NULL, TCOLUNA LONG NOT NULL)",
+      "CREATE UNIQUE INDEX [PK_Placa] ON [Placa] (ID_PLACA) WITH PRIMARY",
+      "CREATE TABLE Placa_Poco(ID_PLACA LONG NOT NULL, PLACA LONG NOT NULL, POCO TEXT(5) NOT NULL, LINHA LONG "
+      "NOT NULL, COLUNA LONG NOT NULL, SEQ_COLETA LONG NOT NULL, AMOSTRA TEXT(1) NOT NULL, STATUS_POCO LONG NOT "
+      "NULL, NC_PLANTIO FLOAT NULL, USER_COLETA LONG NULL, DATA_COLETA TEXT(20) NULL, ORIGEM_COLETA TEXT(20) "
+      "NULL)",
+      "CREATE UNIQUE INDEX [PK_Placa_Poco] ON [Placa_Poco] (ID_PLACA,POCO,STATUS_POCO) WITH PRIMARY",
+      "CREATE TABLE Placa_Poco_Exc(ID_PLACA LONG NOT NULL, PLACA LONG NOT NULL, POCO TEXT(5) NOT NULL, LINHA "
+      "LONG NOT NULL, COLUNA LONG NOT NULL, SEQ_COLETA LONG NOT NULL, AMOSTRA TEXT(1) NOT NULL, STATUS_POCO LONG "
+      "NOT NULL, NC_PLANTIO FLOAT NULL, USER_COLETA LONG NULL, DATA_COLETA TEXT(20) NULL, ORIGEM_COLETA "
+      "TEXT(20) NULL, USER_COLETA_EXC LONG NULL, DATA_COLETA_EXC TEXT(20) NULL)",
+      "CREATE UNIQUE INDEX [PK_Placa_Poco_Exc] ON [Placa_Poco_Exc] (ID_PLACA,POCO,DATA_COLETA_EXC) WITH PRIMARY",
+      "CREATE TABLE Usua(ID_USER LONG NOT NULL, NOME TEXT(60) NOT NULL, CODIGO TEXT(15) NOT NULL, SENHA "
+      "TEXT(34) NOT NULL)",
+      "CREATE UNIQUE INDEX [PK_Usua] ON [Usua] (ID_USER) WITH PRIMARY"}},
+};
+
+// One blank between words, none before "," and ")" nor after "(" and ",".
+std::string Squeezed(const std::string& ddl) {
+    std::string out;
+    for (char c : ddl) {
+        if (c == ' ' && (out.empty() || out.back() == ' ' || out.back() == '(' || out.back() == ','))
+            continue;
+        if ((c == ',' || c == ')') && !out.empty() && out.back() == ' ')
+            out.pop_back();
+        out += c;
+    }
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+TEST_F(MDBStructure, EveryKindsTablesAreThoseOfTheLayoutWrittenOutByHand) {
+    for (const auto& [kind, ddl] : kKindDDL) {
+        // The commands the descriptions create, against the hand-written ones: a width, type, required
+        // flag, column order or key that differs fails here.
+        std::vector<std::string> made;
+        for (const auto& t : MDBTables(kind)) {
+            made.push_back(Squeezed(TDB_Struct::CreateTableSQL(*t)));
+            for (const std::string& index : TDB_Struct::CreateIndexSQL(*t))
+                made.push_back(Squeezed(index));
+        }
+        std::vector<std::string> want;
+        for (const std::string& statement : ddl)
+            want.push_back(Squeezed(statement));
+        EXPECT_EQ(made, want) << kind;
+
+        // A file made from the hand-written commands passes the reader's structure check.
+        std::string script;
+        for (const std::string& statement : ddl)
+            script += statement + ";\n";
+        EXPECT_EQ(Findings(kind, script), std::vector<std::string>{}) << kind;
+    }
+}
+
 TEST_F(MDBStructure, EveryKindIsCreatedFromItsDescriptionAndReadBackEqual) {
     for (TXMDBKind kind : {mdkModGabarito, mdkTratamento, mdkLote, mdkCampo}) {
         TXMDBConnection conn;

@@ -113,6 +113,52 @@ TEST_F(XZip, DamagedOrHostileArchivesAreRefusedAndLeaveNoFile) {
     EXPECT_EQ(ReadBytes(Path("alvo/A.MDB")), "abc");
 }
 
+TEST_F(XZip, ArchivesThatUnpackBeyondTheLimitsAreRefusedBeforeAnyFileIsWritten) {
+    // Limits scaled down so the cases stay small; the sizes are those the entries announce.
+    const TXZipLimits total{.MaxTotal = 1000, .MaxRatio = 1000, .RatioFloor = 100};
+    const TXZipLimits ratio{.MaxTotal = 1000, .MaxRatio = 4, .RatioFloor = 100};
+    struct Case {
+        const char* what;
+        TXZipLimits limits;
+        std::string payload;
+        const char* refusal; // empty: accepted
+        int begun;           // entries opened before the refusal
+    } cases[] = {
+        {"within both limits", ratio, U32(2) + Entry("A.MDB", std::string(60, 'a')) + Entry("B.MDB", "b"), "", 2},
+        {"up to the total", total, U32(2) + Entry("A.MDB", std::string(600, 'a')) + Entry("B.MDB", std::string(400, 'b')),
+         "", 2},
+        {"two files beyond the total", total,
+         U32(2) + Entry("A.MDB", std::string(600, 'a')) + Entry("B.MDB", std::string(401, 'b')),
+         "archive unpacks to more than 1000 bytes", 1},
+        {"one file beyond the ratio", ratio, U32(1) + Entry("A.MDB", std::string(900, '\0')),
+         "archive unpacks to more than 4 times its size", 0},
+        {"a size announced beyond the total", ratio, U32(1) + U32(5) + "A.MDB" + U32(0xFFFFFFF0) + "abc",
+         "archive unpacks to more than 1000 bytes", 0},
+    };
+    for (const auto& c : cases) {
+        const std::string compressed = ReadBytes(Archive(c.payload));
+        int begun = 0;
+        TXZipSink sink;
+        sink.Begin = [&](const std::string&, uint32_t) { return ++begun, true; };
+        std::string error;
+        EXPECT_EQ(XZipRead(compressed, sink, error, c.limits), !*c.refusal) << c.what;
+        EXPECT_EQ(error, c.refusal) << c.what;
+        EXPECT_EQ(begun, c.begun) << c.what;
+    }
+
+    // The real limits against a small archive of 20 MiB of zeros: the message, and nothing written.
+    std::filesystem::create_directory(Path("alvo"));
+    Archive(U32(1) + Entry("ZEROS.MDB", std::string(20 << 20, '\0')), "BOMBA.XZIP");
+    EXPECT_LT(ReadBytes(Path("BOMBA.XZIP")).size(), 100000u);
+    EXPECT_FALSE(XZipUnpack(Path("BOMBA.XZIP"), Path("alvo")));
+    EXPECT_EQ(LastError(), "Erro ao Executar a descompactação. \r\nClasse: EXZipError\r\nErro: archive unpacks "
+                           "to more than 100 times its size");
+    EXPECT_TRUE(std::filesystem::is_empty(Path("alvo")));
+    // ...and with a higher total and ratio the same archive unpacks.
+    EXPECT_TRUE(XZipUnpack(Path("BOMBA.XZIP"), Path("alvo"), {.MaxTotal = 32 << 20, .MaxRatio = 2000}));
+    EXPECT_EQ(std::filesystem::file_size(Path("alvo/ZEROS.MDB")), 20u << 20);
+}
+
 TEST_F(XZip, PackFailureRemovesThePartialArchive) {
     WriteBytes(Path("A.MDB"), "abc");
     EXPECT_FALSE(XZipPack(Path("P.XZIP"), {Path("A.MDB"), Path("FALTA.MDB")}));

@@ -2,8 +2,10 @@
 // screen opened and its parameters.
 #include "foundation/UCp1252.h"
 #include "genotyping/UXGenotipagemButtons.h"
+#include "genotyping/UXTipoColeta.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <set>
 
@@ -137,6 +139,36 @@ TEST(GenotipagemButtons, NoRowAndParameters) {
     EXPECT_EQ(Param(buttons[3], "tipo_coleta"), "Relacional");
     EXPECT_EQ(Param(buttons[4], "id"), "10");
     EXPECT_EQ(Param(buttons[4], "status_in"), "<none>");
-    for (const char* t : {"", "X", "m"})
-        EXPECT_EQ(TXGenotipagemButtons::TipoColetaText(t), "Erro Tipo Coleta");
+}
+
+// The collection type's caption, as the program shows it and as the lists compute it in SQL.
+TEST(TipoColeta, OneCaptionInCodeAndInTheDatabase) {
+    struct Case {
+        const char* letter;
+        const char* caption;
+        int item;
+    } cases[] = {
+        {"M", "Manual", 0},
+        {"R", "Relacional", 1},
+        {"C", "Chipper", 2},
+        {"", "Erro Tipo Coleta", -1},
+        {"X", "Erro Tipo Coleta", -1},
+        {"m", "Erro Tipo Coleta", -1},
+        {"MR", "Erro Tipo Coleta", -1},
+    };
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, ("SELECT " + TipoColetaCaseSQL("?1")).c_str(), -1, &st, nullptr),
+              SQLITE_OK);
+    for (const Case& c : cases) {
+        EXPECT_EQ(TipoColetaCaption(c.letter), c.caption) << c.letter;
+        EXPECT_EQ(TipoColetaIndex(c.letter), c.item) << c.letter;
+        sqlite3_reset(st);
+        sqlite3_bind_text(st, 1, c.letter, -1, SQLITE_STATIC);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), c.caption) << c.letter;
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
 }

@@ -22,7 +22,7 @@ TEST(PrintList, ThousandRowsAsPdf) {
                      {"Nome", 300, paLeft},
                      {"Situa\xE7\xE3o", 120, paCenter}};
     for (int i = 1; i <= 1000; ++i) {
-        char code[8];
+        char code[12];
         std::snprintf(code, sizeof code, "%04d", i);
         table.Rows.push_back({code, std::string("LINHAGEM R") + code, i % 2 ? "ATIVO" : "INATIVO"});
     }

@@ -51,6 +51,8 @@ const std::vector<Setup> kSetups = {
     {"nopackage", {{"public_html/Version_Sarvolentis.txt", "X;1.0.60"}}},
     {"malformed",
      {{"public_html/Version_Sarvolentis.txt", "X;2.0"}, {"public_html/Sarvolentis.x002", kPackage}}},
+    {"ownfolder",
+     {{"releases/Version_Sarvolentis.txt", "X;1.0.60"}, {"releases/Sarvolentis.x002", kPackage}}},
 };
 
 struct Peers {
@@ -140,8 +142,9 @@ struct CheckCase {
     int taken;                    // packages 002.. present before the check (0: none)
     std::vector<std::string> log; // after the separator
     int pending;
-    bool shown;            // the window came up during the check
-    const char* localFile; // what the download left in the program's folder ("" nothing)
+    bool shown;                         // the window came up during the check
+    const char* localFile;              // what the download left in the program's folder ("" nothing)
+    const char* folder = "public_html"; // where the server publishes its releases
 };
 
 const std::string kVersionSteps[] = {"conectando usando método 1/2", "verificando versão"};
@@ -263,6 +266,8 @@ std::vector<CheckCase> CheckCases() {
          ""},
         {"MalformedVersionCountsAsCurrent", "malformed", pkNormal, "1.0.59", 0, false, 0,
          UpToDate("1.0.59", VersionToStr(StrToVersion("2.0"))), 0, false, ""},
+        {"FolderOfTheSettings", "ownfolder", pkNormal, "1.0.59", 0, false, 0, Downloaded("1.0.59", "1.0.60"),
+         1, true, "Sarvolentis.x002", "releases"},
     };
 }
 
@@ -284,9 +289,10 @@ TEST_F(AppUpdate, ServerSetups) {
             settings.Password2 = "wrong";
         if (c.noHost)
             settings.Host.clear();
+        settings.Folder = c.folder;
 
         bool shown = false;
-        TFAppUpdate w(main, settings);
+        TFAppUpdate w(main.AppUpdateHost(), settings);
         w.XFTP().StallTimeoutS = 2;
         EXPECT_NE(w.CheckState(), TFAppUpdate::csIdle);
         QObject::connect(w.M(), &QPlainTextEdit::textChanged, [&] { shown = shown || w.isVisible(); });
@@ -331,13 +337,79 @@ TEST_F(AppUpdate, ServerSetups) {
     }
 }
 
+// ---- an installation of the package manager ---------------------------------------------------------
+
+TEST_F(AppUpdate, APackageManagersInstallationNeverChecksAndSaysWhereItsUpdatesComeFrom) {
+    TXScriptedDialogs dialogs;
+    TXDialogServiceScope scope(dialogs);
+    TestMain main;
+    main.Configuration().ApplicationVersion = StrToVersion("1.0.59");
+    TXUpdateSettings settings = Settings("package"); // a newer release is published
+    settings.PackageManaged = true;
+    TFAppUpdate w(main.AppUpdateHost(), settings);
+    // The check starts in the constructor when it starts at all.
+    EXPECT_EQ(w.CheckState(), TFAppUpdate::csIdle);
+    w.BStartClick();
+    w.StartCheck();
+    EXPECT_EQ(w.CheckState(), TFAppUpdate::csIdle);
+    Pump(200);
+    EXPECT_TRUE(w.LogLines().empty());
+    EXPECT_EQ(main.PendingUpdate, 0);
+    EXPECT_TRUE(dialogs.Calls.empty());
+
+    // "Atualização" says it once per request, and the window never comes up.
+    w.ShowWindow();
+    EXPECT_FALSE(w.isVisible());
+    ASSERT_EQ(dialogs.Calls.size(), 1u);
+    EXPECT_EQ(dialogs.Calls[0].Type, mtInformation);
+    EXPECT_EQ(dialogs.Calls[0].Text,
+              Cp("Esta instalação é atualizada pelo gerenciador de pacotes do sistema."));
+    for (const auto& entry : fs::directory_iterator(AppFolder()))
+        EXPECT_NE(entry.path().filename().string().rfind("Sarvolentis.x", 0), 0u) << entry.path();
+}
+
+TEST(UpdateSettings, TheFileBesideTheProgramAndThePackagesMarker) {
+    TempFolder root;
+    const std::string conf = root / "sarvolentis-update.conf";
+    WriteFile(conf, "# written by scripts/package\n host = ftp.example\nport=2121\nuser1=a\npassword1=p=q\n"
+                    "USER2=b\nfolder=releases\nunknown=x\nno equals sign\n");
+    TXUpdateSettings s;
+    s.Password2 = "kept";
+    ASSERT_TRUE(ReadUpdateSettingsFile(conf, s));
+    EXPECT_EQ(s.Host, "ftp.example");
+    EXPECT_EQ(s.Port, "2121");
+    EXPECT_EQ(s.User1, "a");
+    EXPECT_EQ(s.Password1, "p=q");
+    EXPECT_EQ(s.User2, "b");
+    EXPECT_EQ(s.Password2, "kept");
+    EXPECT_EQ(s.Folder, "releases");
+    EXPECT_FALSE(s.PackageManaged);
+    EXPECT_FALSE(ReadUpdateSettingsFile(root / "missing.conf", s));
+
+    // The package's layout: bin/ beside share/sarvolentis with the marker.
+    fs::create_directories(root / "usr/bin");
+    fs::create_directories(root / "usr/share/sarvolentis");
+    fs::create_directories(root / "portable");
+    EXPECT_FALSE(PackageManagedProgram(root / "usr/bin"));
+    WriteFile(root / "usr/share/sarvolentis/installed-by-package", "");
+    struct Case {
+        std::string folder;
+        bool managed;
+    } cases[] = {
+        {root / "usr/bin", true},   {root / "usr/bin/", true}, {root / "usr/share/../bin", true},
+        {root / "portable", false}, {root / "usr", false},     {root / "usr/share/sarvolentis", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PackageManagedProgram(c.folder), c.managed) << c.folder;
+}
+
 // ---- buttons, closing and a new check ------------------------------------------------------------
 
 TEST_F(AppUpdate, ButtonsDuringACheckAndANewCheckDropsTheWaitingDownload) {
     TXScriptedDialogs dialogs;
     TXDialogServiceScope scope(dialogs);
     TestMain main;
-    TFAppUpdate w(main, Settings("installer"));
+    TFAppUpdate w(main.AppUpdateHost(), Settings("installer"));
     w.ShowWindow(); // the main window's "Atualização"
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(w.BStart()->isEnabled());
@@ -411,7 +483,7 @@ TEST_F(AppUpdate, InstallNowClosesTheMainWindowTheNormalWay) {
 
             dialogs.PushAnswer(mbYes); // install now
             dialogs.PushAnswer(a.screens);
-            TFAppUpdate w(main, Settings("installer"));
+            TFAppUpdate w(main.AppUpdateHost(), Settings("installer"));
             ASSERT_TRUE(WaitIdle(w));
             ASSERT_EQ(dialogs.Calls.size(), 2u);
             EXPECT_EQ(dialogs.Calls[0].Text, Cp("A atualização foi baixada\r\nDeseja instalar agora?"));
@@ -442,7 +514,7 @@ TEST_F(AppUpdate, InstallNowWithTheLoginOpenEndsTheProgram) {
     TestLogin* login = ShowUntilLogin(main, hook);
     ASSERT_NE(login, nullptr);
     dialogs.PushAnswer(mbYes);
-    TFAppUpdate w(main, Settings("package"));
+    TFAppUpdate w(main.AppUpdateHost(), Settings("package"));
     ASSERT_TRUE(WaitIdle(w));
     EXPECT_EQ(main.PendingUpdate, 1);
     ASSERT_EQ(dialogs.Calls.size(), 1u);

@@ -1,5 +1,6 @@
-"""The Debian packages of scripts/package: what they hold, the data server's unit, and a data server
-unpacked from its package that starts as the unit starts it and answers the admin tool."""
+"""The Debian packages of scripts/package: what they hold, the data server's unit, a data server
+unpacked from its package that starts as the unit starts it and answers the admin tool, and a client
+unpacked from its package that never updates itself, even with a newer release on its update server."""
 import os
 import re
 import shlex
@@ -11,6 +12,7 @@ import time
 import unittest
 
 SOURCE = os.environ["SV_SOURCE_DIR"]
+HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD = os.environ["SV_BUILD_DIR"]
 VERSION = "7.8.9"
 
@@ -41,7 +43,8 @@ class Packages(unittest.TestCase):
         cases = [
             (self.client, "sarvolentis",
              ["./usr/bin/sarvolentis", "./usr/bin/sarvolentis-admin", "./usr/share/applications/sarvolentis.desktop",
-              "./usr/share/icons/hicolor/scalable/apps/sarvolentis.svg"], []),
+              "./usr/share/icons/hicolor/scalable/apps/sarvolentis.svg",
+              "./usr/share/sarvolentis/installed-by-package"], []),
             (self.server, "sarvolentis-dataserver",
              ["./usr/bin/sarvolentis-dataserver", "./usr/lib/systemd/system/sarvolentis-dataserver.service",
               "./usr/share/sarvolentis/dataserver.json", "./usr/share/sarvolentis/dataserver.env"],
@@ -124,6 +127,58 @@ class Packages(unittest.TestCase):
         finally:
             server.send_signal(signal.SIGTERM)
             server.wait(timeout=30)
+
+    def test_packaged_client_never_downloads_an_update(self):
+        # A newer release is published, and the environment names the server and its account.
+        ftp_dir = os.path.join(self.tmp, "ftp")
+        os.makedirs(os.path.join(ftp_dir, "public_html"))
+        with open(os.path.join(ftp_dir, "public_html", "Version_Sarvolentis.txt"), "w") as f:
+            f.write("I;99.0.0\r\n")
+        with open(os.path.join(ftp_dir, "public_html", "setup_Sarvolentis.exe"), "w") as f:
+            f.write("#!/bin/sh\n")
+        port_file = os.path.join(self.tmp, "ftp.port")
+        ftp_log = os.path.join(self.tmp, "ftp.log")
+        ftp = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "ftp_server.py"), "--dir", ftp_dir,
+                                "--port-file", port_file, "--user", "upd", "--password", "secret",
+                                "--log", ftp_log])
+        self.addCleanup(lambda: (ftp.send_signal(signal.SIGKILL), ftp.wait()))
+        deadline = time.monotonic() + 20
+        while not os.path.exists(port_file) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        with open(port_file) as f:
+            port = f.read().strip()
+
+        home = os.path.join(self.tmp, "home")
+        os.makedirs(home, mode=0o700)
+        env = {k: v for k, v in os.environ.items() if not k.startswith("SARVOLENTIS_")}
+        env.update({"HOME": home, "XDG_CONFIG_HOME": home, "XDG_DATA_HOME": home, "XDG_RUNTIME_DIR": home,
+                    "QT_QPA_PLATFORM": "offscreen", "SARVOLENTIS_UNATTENDED": "1",
+                    "SARVOLENTIS_UPDATE_HOST": "127.0.0.1", "SARVOLENTIS_UPDATE_PORT": port,
+                    "SARVOLENTIS_UPDATE_USER1": "upd", "SARVOLENTIS_UPDATE_PASSWORD1": "secret",
+                    "SARVOLENTIS_UPDATE_USER2": "upd", "SARVOLENTIS_UPDATE_PASSWORD2": "secret"})
+        client_log = os.path.join(self.tmp, "client.log")
+        with open(client_log, "w") as log:
+            client = subprocess.Popen([os.path.join(self.root, "usr", "bin", "sarvolentis")], cwd=home, env=env,
+                                      stdout=log, stderr=log)
+            try:
+                # The update window is made before the main window shows; it says why it does not check.
+                deadline = time.monotonic() + 120
+                while time.monotonic() < deadline and client.poll() is None:
+                    with open(client_log) as f:
+                        if "installed by the package manager" in f.read():
+                            break
+                    time.sleep(0.2)
+                with open(client_log) as f:
+                    text = f.read()
+                self.assertIn("update: installed by the package manager, no self-update", text)
+                self.assertIsNone(client.poll(), text)
+            finally:
+                client.send_signal(signal.SIGTERM)
+                client.wait(timeout=60)
+        with open(ftp_log) as f:
+            self.assertNotIn("session opened", f.read())
+        downloads = [n for _, _, names in os.walk(self.tmp) for n in names if n.startswith("setup_Sarvolentis")]
+        self.assertEqual(downloads, ["setup_Sarvolentis.exe"])  # the published one only
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
-"""End to end: a portable installation of release N finds release N+1 on the FTP peer, downloads its
-installer and is replaced by N+1 once the program has ended.
+"""End to end: a portable installation of release N knows its update server from the settings the
+package was made with, finds release N+1 there on the FTP peer, downloads its installer, is replaced
+by N+1 once the program has ended, and is then current: N+1 checks and downloads nothing.
 
 Both releases are made by scripts/package from the programs already built in SV_BUILD_DIR."""
 import os
@@ -20,9 +21,9 @@ def version_of(program):
     return subprocess.run([program, "--version"], check=True, capture_output=True, text=True).stdout.strip()
 
 
-def package(version, out):
+def package(version, out, *update):
     subprocess.run([os.path.join(SOURCE, "scripts", "package"), "--build-dir", BUILD, "--version", version,
-                    "--only", "portable", "--out", out], check=True, stdout=subprocess.DEVNULL)
+                    "--only", "portable", "--out", out] + list(update), check=True, stdout=subprocess.DEVNULL)
 
 
 def wait_until(condition, seconds):
@@ -55,40 +56,46 @@ class ReleaseUpdate(unittest.TestCase):
         major, minor, build = current.split(".")
         following = "%s.%s.%d" % (major, minor, int(build) + 1)
 
-        # Release N, installed into an empty folder by its own installer.
-        package(current, self.path("n"))
-        app = self.path("app")
-        subprocess.run([self.path("n", "setup_Sarvolentis.exe"), app], check=True, timeout=120)
-        self.assertEqual(version_of(os.path.join(app, "sarvolentis")), current)
-        with open(os.path.join(app, "keep.txt"), "w") as f:
-            f.write("the user's own file")
-
-        # Release N+1, published on the update server.
-        package(following, self.path("n1"))
-        with open(self.path("n1", "Version_Sarvolentis.txt"), "rb") as f:
-            self.assertEqual(f.read(), b"I;%s\r\n" % following.encode())
-        public = self.path("ftp", "public_html")
+        # The update server, publishing in a folder of its own.
+        public = self.path("ftp", "releases")
         os.makedirs(public)
-        for name in ("setup_Sarvolentis.exe", "Version_Sarvolentis.txt"):
-            shutil.copy(self.path("n1", name), public)
         port_file = self.path("ftp.port")
+        ftp_log = self.path("ftp.log")
         ftp = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "ftp_server.py"), "--dir", self.path("ftp"),
-                                "--port-file", port_file, "--user", "upd", "--password", "secret"])
+                                "--port-file", port_file, "--user", "upd", "--password", "secret",
+                                "--log", ftp_log])
         self.procs.append(ftp)
         self.assertTrue(wait_until(lambda: os.path.exists(port_file), 20), "the FTP peer did not start")
         with open(port_file) as f:
             port = f.read().strip()
+        update = ["--update-host", "127.0.0.1", "--update-port", port, "--update-account", "upd:secret",
+                  "--update-folder", "releases"]
 
-        # Release N runs from its folder with nobody at the screen: the check finds N+1, downloads
-        # it, the question's default ("Sim") ends the program and the exit step starts the installer.
+        # Release N, installed into an empty folder by its own installer.
+        package(current, self.path("n"), *update)
+        app = self.path("app")
+        subprocess.run([self.path("n", "setup_Sarvolentis.exe"), app], check=True, timeout=120)
+        self.assertEqual(version_of(os.path.join(app, "sarvolentis")), current)
+        with open(os.path.join(app, "sarvolentis-update.conf")) as f:
+            self.assertIn("folder=releases\n", f.read())
+        with open(os.path.join(app, "keep.txt"), "w") as f:
+            f.write("the user's own file")
+
+        # Release N+1, published on the update server.
+        package(following, self.path("n1"), *update)
+        with open(self.path("n1", "Version_Sarvolentis.txt"), "rb") as f:
+            self.assertEqual(f.read(), b"I;%s\r\n" % following.encode())
+        for name in ("setup_Sarvolentis.exe", "Version_Sarvolentis.txt"):
+            shutil.copy(self.path("n1", name), public)
+
+        # Release N runs from its folder with nobody at the screen and nothing about the update server
+        # in its environment: the check finds N+1, downloads it, the question's default ("Sim") ends
+        # the program and the exit step starts the installer.
         env = {k: v for k, v in os.environ.items() if not k.startswith("SARVOLENTIS_")}
         home = self.path("home")
         os.makedirs(home, mode=0o700)
         env.update({"HOME": home, "XDG_CONFIG_HOME": home, "XDG_DATA_HOME": home, "XDG_RUNTIME_DIR": home,
-                    "QT_QPA_PLATFORM": "offscreen", "SARVOLENTIS_UNATTENDED": "1",
-                    "SARVOLENTIS_UPDATE_HOST": "127.0.0.1", "SARVOLENTIS_UPDATE_PORT": port,
-                    "SARVOLENTIS_UPDATE_USER1": "upd", "SARVOLENTIS_UPDATE_PASSWORD1": "secret",
-                    "SARVOLENTIS_UPDATE_USER2": "upd", "SARVOLENTIS_UPDATE_PASSWORD2": "secret"})
+                    "QT_QPA_PLATFORM": "offscreen", "SARVOLENTIS_UNATTENDED": "1"})
         with open(self.path("client.log"), "w") as log:
             client = subprocess.Popen([os.path.join(app, "sarvolentis")], cwd=app, env=env, stdout=log, stderr=log)
             self.procs.append(client)
@@ -116,6 +123,26 @@ class ReleaseUpdate(unittest.TestCase):
         with open(os.path.join(app, "keep.txt")) as f:
             self.assertEqual(f.read(), "the user's own file")
         self.assertEqual([n for n in os.listdir(app) if n.startswith(".setup.")], [])
+
+        # N+1 is current: its check reads the version file, downloads nothing and leaves the program
+        # running until it is told to end.
+        def sessions():
+            with open(ftp_log) as f:
+                return f.read().count("FTP session closed")
+        before = sessions()
+        with open(self.path("client2.log"), "w") as log:
+            client = subprocess.Popen([os.path.join(app, "sarvolentis")], cwd=app, env=env, stdout=log, stderr=log)
+            self.procs.append(client)
+            self.assertTrue(wait_until(lambda: sessions() > before, 120), "no second check")
+            self.assertIsNone(client.poll())
+            client.send_signal(signal.SIGTERM)
+            client.wait(timeout=60)
+        with open(ftp_log) as f:
+            ftp_text = f.read()
+        self.assertEqual(ftp_text.count("releases/Version_Sarvolentis.txt completed=1"), 2, ftp_text)
+        self.assertEqual(ftp_text.count("releases/setup_Sarvolentis.exe completed=1"), 1, ftp_text)
+        self.assertFalse(os.path.exists(os.path.join(app, "setup_Sarvolentis.exe")))
+        self.assertEqual(version_of(os.path.join(app, "sarvolentis")), following)
 
 
 if __name__ == "__main__":

@@ -113,42 +113,38 @@ TFConvenioCad::TFConvenioCad(QWidget* container) : TFRegistryCad(container, Regi
 }
 
 void TFConvenioCad::AddCrops(const TXCallData& rows) {
-    for (int i = 0; i < rows.Count(); ++i) {
-        const TXDataListValue* id = rows.Record(i).Find("id");
-        const TXDataListValue* nome = rows.Record(i).Find("nome");
-        if (!id)
-            continue;
-        bool known = false;
-        for (int r = 0; r < DEC->RecordCount() && !known; ++r)
-            known = SameValue(DEC->GetValueAt(r, "id_cultura"), id->AsVariant());
-        if (known || !DEC->InsertRecord(-1, rsInserted))
-            continue;
-        DEC->SetValue("id_convenio", DE->GetValue("id"));
-        DEC->SetValue("id_cultura", TXVariant::FromInt64(id->AsVariant().AsInt64()));
-        DEC->SetValue("nome_cultura", nome ? nome->AsVariant() : TXVariant::Null());
-    }
+    AddChosen(*DEC, rows, "id_cultura", "nome_cultura", {});
 }
 
 void TFConvenioCad::AddPersons(const TXCallData& rows) {
-    if (!DEC->HasCurrent())
-        return;
-    const TXVariant crop = DEC->GetValue("id_cultura");
+    // The entry shows the current crop's persons only.
+    if (DEC->HasCurrent())
+        AddChosen(*DEP, rows, "id_pessoa", "nome_pessoa", {{"id_cultura", DEC->GetValue("id_cultura")}});
+}
+
+void TFConvenioCad::AddChosen(TXDataEntry& entry, const TXCallData& rows, const std::string& key,
+                              const std::string& name,
+                              const std::vector<std::pair<std::string, TXVariant>>& links) {
+    auto held = [&](const TXVariant& id) {
+        for (int r = 0; r < entry.RecordCount(); ++r) {
+            bool same = SameValue(entry.GetValueAt(r, key), id);
+            for (const auto& [field, value] : links)
+                same = same && SameValue(entry.GetValueAt(r, field), value);
+            if (same)
+                return true;
+        }
+        return false;
+    };
     for (int i = 0; i < rows.Count(); ++i) {
         const TXDataListValue* id = rows.Record(i).Find("id");
         const TXDataListValue* nome = rows.Record(i).Find("nome");
-        if (!id)
+        if (!id || held(id->AsVariant()) || !entry.InsertRecord(-1, rsInserted))
             continue;
-        // The entry shows the current crop's persons only.
-        bool known = false;
-        for (int r = 0; r < DEP->RecordCount() && !known; ++r)
-            known = SameValue(DEP->GetValueAt(r, "id_pessoa"), id->AsVariant()) &&
-                    SameValue(DEP->GetValueAt(r, "id_cultura"), crop);
-        if (known || !DEP->InsertRecord(-1, rsInserted))
-            continue;
-        DEP->SetValue("id_convenio", DE->GetValue("id"));
-        DEP->SetValue("id_cultura", crop);
-        DEP->SetValue("id_pessoa", TXVariant::FromInt64(id->AsVariant().AsInt64()));
-        DEP->SetValue("nome_pessoa", nome ? nome->AsVariant() : TXVariant::Null());
+        entry.SetValue("id_convenio", DE->GetValue("id"));
+        for (const auto& [field, value] : links)
+            entry.SetValue(field, value);
+        entry.SetValue(key, TXVariant::FromInt64(id->AsVariant().AsInt64()));
+        entry.SetValue(name, nome ? nome->AsVariant() : TXVariant::Null());
     }
 }
 

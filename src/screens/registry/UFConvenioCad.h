@@ -2,7 +2,12 @@
 // The agreement registration: its crops, and for each crop the persons that work under the agreement
 // in it. The person grid shows the persons of the current crop only; a save writes those of every crop.
 
+#include "foundation/UXVariant.h"
 #include "screens/registry/UFRegistryCad.h"
+
+#include <string>
+#include <utility>
+#include <vector>
 
 class QPushButton;
 class QTabWidget;
@@ -37,6 +42,10 @@ protected:
     void SaveDone(bool ok, const std::string& error) override;
 
 private:
+    // Appends each chosen row ("id", "nome") that entry does not hold yet with the same link values,
+    // into the columns key and name.
+    void AddChosen(TXDataEntry& entry, const TXCallData& rows, const std::string& key,
+                   const std::string& name, const std::vector<std::pair<std::string, TXVariant>>& links);
     // Shows the persons of the current crop only.
     void FilterPersons();
 };
