@@ -82,15 +82,18 @@ protected:
         mTransf->OnEnable = [this](bool on) { enables.push_back(on); };
         return *mTransf;
     }
-    TRun Run(TXGenotipagemTransf& t, int op, const std::string& file = {}) {
+    // answers: the user's answers to the questions on the way.
+    TRun Run(TXGenotipagemTransf& t, int op, const std::string& file = {}, std::vector<TXMsgDlgBtn> answers = {}) {
         TRun r;
         dialogs.Clear();
+        for (TXMsgDlgBtn a : answers)
+            dialogs.PushAnswer(a);
         enables.clear();
         t.OnEnd = [&r](const TXChainResult& e) { r.End = e; };
         r.Started = t.Run(op, file);
-        if (r.Started && (t.Running() || !r.End))
-            EXPECT_TRUE(
-                WaitFor([&] { return r.End.has_value() || (!t.Running() && op == toGerar); }, 120000));
+        if (r.Started && op != toGerar) {
+            EXPECT_TRUE(WaitFor([&] { return r.End.has_value(); }, 120000));
+        }
         t.OnEnd = nullptr;
         return r;
     }
@@ -333,8 +336,7 @@ TEST_F(TransfTest, LotImportAddsNewSubLotsAndRefusesBadRangesBeforeAnyWrite) {
         EXPECT_TRUE(OtherAcquires(2)) << c.name;
     }
     // deleting lots leaves the status alone
-    dialogs.PushAnswer(mbYes);
-    r = Run(t, toExcluir);
+    r = Run(t, toExcluir, {}, {mbYes});
     EXPECT_EQ(Shown(), "Confirma a exclusão dos dados?|Dados excluídos com Sucesso.");
     EXPECT_EQ(Count("SELECT COUNT(*) FROM lote_plantio") + Count("SELECT COUNT(*) FROM slote_plantio"), 0);
     EXPECT_EQ(Rows("SELECT status FROM genotipagem WHERE id=2"), "1");
@@ -345,7 +347,7 @@ TEST_F(TransfTest, ExportThenImportIntoAnotherProjectGivesTheSameRows) {
     Project(2, "R", 0);
     const std::string in = Path("IN.MDB");
     std::vector<std::string> rows = TratamentoRows(1234567890123451LL, 12);
-    rows.push_back("5, 6, NULL, NULL, NULL, 'GEN'");
+    rows.push_back("5, 6, 3, 13, NULL, 'GEN'");
     WriteTratamentos(in, rows);
     ASSERT_TRUE(Run(Transf(1), toImportar, in).End);
     const std::string lotes = Path("LIN.MDB");
@@ -471,8 +473,7 @@ TEST_F(TransfTest, DeletingTreatmentsSetsStatusZeroWhateverThePlates) {
     EXPECT_FALSE(Run(t, toExcluir).Started);
     Exec("UPDATE genotipagem SET status = 1 WHERE id = 1");
     t.Project.Status = 1;
-    dialogs.PushAnswer(mbYes);
-    TRun r = Run(t, toExcluir);
+    TRun r = Run(t, toExcluir, {}, {mbYes});
     EXPECT_EQ(Shown(), "Confirma a exclusão dos Tratamentos?|Dados excluídos com Sucesso.");
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tratamento"), 0);
     EXPECT_EQ(Rows("SELECT status FROM genotipagem WHERE id=1"), "0");

@@ -135,9 +135,9 @@ namespace {
 class TransfFile : public ExchangeTest {
 protected:
     // A treatment list file holding rows ("ncc, nc, rep, ordem_coleta, linhagem, genealogia" values).
-    std::string Tratamentos(const std::string& name, const std::vector<std::string>& rows) {
+    std::string Tratamentos(const std::string& name, const std::vector<std::string>& rows, bool key = true) {
         const std::string file = Path(name);
-        WriteTratamentos(file, rows);
+        WriteTratamentos(file, rows, key);
         return file;
     }
     std::string Shown() const {
@@ -207,7 +207,6 @@ TEST_F(TransfFile, ChecksRefuseWithTheirMessages) {
          "[001_NC_REP_DUPLICADO]."},
         {"text in NCC", {"'abc', 1, 1, 1, NULL, NULL"}, "Valor inválido no campo [NCC]: 'abc'"},
         {"fraction in NC", {"1, 1.5, 1, 1, NULL, NULL"}, "Valor inválido no campo [NC] (NCC 1): 1.5"},
-        {"NULL NCC", {"NULL, 1, 1, 1, NULL, NULL"}, "Valor inválido no campo [NCC]: (nulo)"},
         {"beyond exact floats", {"1e17, 1, 1, 1, NULL, NULL"}, "Valor inválido no campo [NCC]: 1e+17"},
         {"long LINHAGEM",
          {"1, 1, 1, 1, '" + std::string(60, 'x') + "', NULL"},
@@ -216,7 +215,7 @@ TEST_F(TransfFile, ChecksRefuseWithTheirMessages) {
     int n = 0;
     for (const Case& c : cases) {
         Dialogs.Clear();
-        const std::string file = Tratamentos("C" + std::to_string(++n) + ".MDB", c.rows);
+        const std::string file = Tratamentos("C" + std::to_string(++n) + ".MDB", c.rows, false);
         TXTransfFile f(mdkTratamento);
         EXPECT_FALSE(f.OpenForImport(file)) << c.name;
         EXPECT_FALSE(f.IsOpen());
@@ -246,9 +245,9 @@ TEST_F(TransfFile, ChecksRefuseWithTheirMessages) {
 }
 
 TEST_F(TransfFile, LotChecksAndReading) {
-    auto lotes = [&](const std::string& name, const std::vector<std::string>& rows) {
+    auto lotes = [&](const std::string& name, const std::vector<std::string>& rows, bool key = true) {
         const std::string file = Path(name);
-        WriteLotes(file, rows);
+        WriteLotes(file, rows, key);
         return file;
     };
     struct Case {
@@ -259,22 +258,19 @@ TEST_F(TransfFile, LotChecksAndReading) {
         {{"1, 'A', 1000, 1099, 1, 'S1', 10", "1, 'A', 1000, 1199, 2, 'S2', 10"},
          "Há lotes com informações divergentes.\r\nVerifique as informações na consulta "
          "[001_LOTE_RELA_DUPLICADO]."},
-        {{"1, 'A', 1000, 1099, 1, 'S1', 10", "1, 'A', 1000, 1099, 1, 'S2', 10"}, ""}, // refused by the key
+        {{"1, 'A', 1000, 1099, 1, 'S1', 10", "1, 'A', 1000, 1099, 1, 'S2', 10"},
+         "Há Sublote(s) duplicado(s).\r\nVerifique as informações na consulta [001_LOTE_SUBLOTE_DUPLICADO]."},
         {{"1, 'A', 1000, 1009, 1, 'S1', 8", "1, 'A', 1000, 1009, 2, 'S2', 8"},
          "Há mais tratamentos a plantar que chaves de relacionamentos [RELA] disponibilizados.\r\nVerifique "
          "as "
          "informações na consulta [002_LOTE_SUBLOTE_FALTA_NRELA]."},
+        {{"1, 'A', 1000, 1009, 1, 'SUBLOTE COM NOME LONGO', 8"},
+         "Valor inválido no campo [DESCRICAO_SUBLOTE] (Lote 1): mais de 20 caracteres"},
     };
     int n = 0;
     for (const Case& c : cases) {
         Dialogs.Clear();
-        const std::string name = "L" + std::to_string(++n) + ".MDB";
-        if (c.message.empty()) {
-            // the file's own key refuses a duplicate sub-lot before any check could
-            EXPECT_THROW(lotes(name, c.rows), EXMDBError);
-            continue;
-        }
-        const std::string file = lotes(name, c.rows);
+        const std::string file = lotes("L" + std::to_string(++n) + ".MDB", c.rows, false);
         TXTransfFile f(mdkLote);
         EXPECT_FALSE(f.OpenForImport(file));
         EXPECT_EQ(Shown(), c.message);

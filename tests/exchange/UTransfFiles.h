@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
-// rows: "ncc, nc, rep, ordem_coleta, linhagem, genealogia" value lists.
-inline void WriteTratamentos(const std::string& file, const std::vector<std::string>& rows) {
+// rows: "ncc, nc, rep, ordem_coleta, linhagem, genealogia" value lists. Without the key, as a file made
+// by another tool may come, duplicate ids reach the checks.
+inline void WriteTratamentos(const std::string& file, const std::vector<std::string>& rows, bool key = true) {
     ASSERT_TRUE(TXTransfFile::CreateModel(mdkTratamento, file));
     TXMDBConnection conn;
     conn.Open("Data Source=" + file);
+    if (!key)
+        conn.Execute("DROP INDEX PK_Tratamento");
     conn.BeginTrans();
     for (const auto& r : rows)
         conn.Execute("INSERT INTO Tratamento (ncc, nc, rep, ordem_coleta, linhagem, genealogia) VALUES (" +
@@ -23,10 +26,12 @@ inline void WriteTratamentos(const std::string& file, const std::vector<std::str
 }
 
 // rows: "lote, descricao_lote, rela_inicial, rela_final, sublote, descricao_sublote, qte_tratamento".
-inline void WriteLotes(const std::string& file, const std::vector<std::string>& rows) {
+inline void WriteLotes(const std::string& file, const std::vector<std::string>& rows, bool key = true) {
     ASSERT_TRUE(TXTransfFile::CreateModel(mdkLote, file));
     TXMDBConnection conn;
     conn.Open("Data Source=" + file);
+    if (!key)
+        conn.Execute("DROP INDEX PK_Lote");
     for (const auto& r : rows)
         conn.Execute(
             "INSERT INTO Lote (lote, descricao_lote, rela_inicial, rela_final, sublote, descricao_sublote, "
