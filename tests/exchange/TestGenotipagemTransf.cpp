@@ -83,7 +83,8 @@ protected:
         return *mTransf;
     }
     // answers: the user's answers to the questions on the way.
-    TRun Run(TXGenotipagemTransf& t, int op, const std::string& file = {}, std::vector<TXMsgDlgBtn> answers = {}) {
+    TRun Run(TXGenotipagemTransf& t, int op, const std::string& file = {},
+             std::vector<TXMsgDlgBtn> answers = {}) {
         TRun r;
         dialogs.Clear();
         for (TXMsgDlgBtn a : answers)
@@ -416,16 +417,14 @@ TEST_F(TransfTest, EveryEndingReleasesTheProjectAndTheNextRunCompletes) {
     other->gui.SemaphoreRelease("SMF_PRJ", "1");
 
     // an SQL error in the middle of the second pass
-    if (UsePostgres()) {
-        std::vector<std::string> rows = TratamentoRows(1, 25);
-        rows[14] = "15, 12345678901234, 1, 15, NULL, NULL"; // NC beyond NUMBER(12)
-        WriteTratamentos(Path("BAD.MDB"), rows);
-    } else {
+    // (a row the engine refuses: a check on PostgreSQL, a trigger on SQLite)
+    if (UsePostgres())
+        Exec("ALTER TABLE tratamento ADD CONSTRAINT boom CHECK (ncc <> 15)");
+    else
         Exec("CREATE TRIGGER boom BEFORE INSERT ON tratamento WHEN NEW.ncc = 15 BEGIN SELECT RAISE(ABORT, "
              "'boom'); "
              "END");
-        fs::copy_file(file, Path("BAD.MDB"));
-    }
+    fs::copy_file(file, Path("BAD.MDB"));
     r = Run(t, toImportar, Path("BAD.MDB"));
     ASSERT_TRUE(r.End);
     EXPECT_EQ(r.End->End, ceSQLError);
@@ -435,8 +434,7 @@ TEST_F(TransfTest, EveryEndingReleasesTheProjectAndTheNextRunCompletes) {
     EXPECT_EQ(Rows("SELECT status FROM genotipagem WHERE id=1"), "0");
     EXPECT_TRUE(OtherAcquires(1));
     EXPECT_EQ(enables, (std::vector<bool>{false, true}));
-    if (!UsePostgres())
-        Exec("DROP TRIGGER boom");
+    Exec(UsePostgres() ? "ALTER TABLE tratamento DROP CONSTRAINT boom" : "DROP TRIGGER boom");
     r = Run(t, toImportar, file);
     EXPECT_EQ(Shown(),
               "Dados Importados com Sucesso.\r\nIns: 25 / Atu.: 0 / Descart.: 0 / Lido: 4 / MDB.: 25");
