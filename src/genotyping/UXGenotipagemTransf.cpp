@@ -127,6 +127,9 @@ TXTransfGate TXGenotipagemTransf::StatusGate(const std::string& tipoColeta, int 
         return {G::gkAsk, U("Confirma a exclusão dos dados?")};
     }
     if (tipoColeta == "C") {
+        // plates already made from the list: asked, so that they are not orphaned by a slip
+        if (!import && status == 2)
+            return {G::gkAsk, U("Há placas geradas para o projeto.\r\nConfirma a exclusão dos tratamentos?")};
         if (status < 3)
             return {};
         if (status == 3)

@@ -125,7 +125,7 @@ protected:
 
 } // namespace
 
-TEST(TransfStatusGate, FifteenRowsOfTheStatusTable) {
+TEST(TransfStatusGate, RowsOfTheStatusTable) {
     using G = TXTransfGate;
     struct Row {
         const char* tipo;
@@ -147,7 +147,8 @@ TEST(TransfStatusGate, FifteenRowsOfTheStatusTable) {
         {"R", toExcluir, 2, G::gkGo, ""},
         {"R", toExcluir, 0, G::gkAsk, "Confirma a exclusão dos dados?"},
         {"C", toImportar, 2, G::gkGo, ""},
-        {"C", toExcluir, 2, G::gkGo, ""},
+        {"C", toExcluir, 1, G::gkGo, ""},
+        {"C", toExcluir, 2, G::gkAsk, "Há placas geradas para o projeto.\r\nConfirma a exclusão dos tratamentos?"},
         {"C", toImportar, 3, G::gkAsk, "A lista de processamento para o Chipper já foi exportado."},
         {"C", toImportar, 4, G::gkRefuse,
          "Lista de processamento do Chipper já foi importado.\r\nNão é mais "
