@@ -282,6 +282,12 @@ void TFGenotipagemTransf::ConfirmClick() {
         return;
     mTransf->Info = mInfo->currentIndex();
     mCounters->clear();
+    // the checks of the file run before the chain takes over: the screen waits under the panel meanwhile
+    DenyEdits();
+    struct TAllow {
+        TFGenotipagemTransf* f;
+        ~TAllow() { f->AllowEdit(); }
+    } allow{this};
     mTransf->Run(mOperacao->currentIndex(),
                  mOperacao->currentIndex() == toExcluir ? std::string() : mFileName);
 }

@@ -497,6 +497,8 @@ bool TXGenotipagemTransf::Export(const std::string& fileName) {
                 return TXChainStep::Stop(ceRefused, U("Não há dados de ") +
                                                         (tratamentos ? "[TRATAMENTO]" : "[LOTE]") +
                                                         " a serem exportados.");
+            if (OnWait)
+                OnWait("Exportando dados");
             if (!mFile->BeginExport(fileName))
                 return TXChainStep::Stop(ceRefused); // the file layer showed why
             for (int i = 0; i < total; ++i) {
@@ -550,9 +552,9 @@ bool TXGenotipagemTransf::Export(const std::string& fileName) {
                 return TXChainStep::Stop(ceRefused);
             return TXChainStep::Stop(ceSuccess, "Dados Exportados com sucesso.");
         },
-        "Exportando dados");
+        U("Solicitação DB."));
     if (OnWait)
-        OnWait(U("Solicitação DB."));
+        OnWait("Exportar Dados");
     mChain->Start(Project.Id);
     return true;
 }
