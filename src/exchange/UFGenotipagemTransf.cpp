@@ -186,8 +186,14 @@ bool TFGenotipagemTransf::CanClose() {
 void TFGenotipagemTransf::SessionReady() {
     if (mLoaded)
         return;
-    Guarded([this] { Load(); });
-    AllowEdit();
+    // not inside the session's own notice: the load waits for its replies
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            Guarded([this] { Load(); });
+            AllowEdit();
+        },
+        Qt::QueuedConnection);
 }
 
 void TFGenotipagemTransf::Load() {

@@ -72,7 +72,8 @@ TEST_F(TransfScreen, OpenedFromTheProjectListImportsAChosenFile) {
         const auto found = main->findChildren<TFGenotipagemTransf*>();
         s = found.isEmpty() ? nullptr : found.first();
         return s && s->Loaded() && s->WaitCount() == 0;
-    }));
+    })) << (s ? "loaded " + std::to_string(s->Loaded()) + " waits " + std::to_string(s->WaitCount()) : "none")
+        << " " << Shown();
     EXPECT_EQ(s->windowTitle(), QString::fromUtf8("Transferência "));
     EXPECT_FALSE(s->CInfo()->isEnabled()) << "a Manual project transfers treatments only";
 
