@@ -185,6 +185,17 @@ void TreatmentImport(benchmark::State& state) {
         baseMs += b;
         state.SetIterationTime((c + b) / 1000.0);
     }
+    {
+        // the file's share: the passes read alone
+        QElapsedTimer clock;
+        clock.start();
+        TXTransfFile f(mdkTratamento);
+        f.OpenForImport(bench.file);
+        std::optional<double> last;
+        for (auto pass = f.ReadTratamentos(last, 10); !pass.empty(); pass = f.ReadTratamentos(last, 10))
+            last = pass.back().NCC;
+        state.counters["file_ms"] = double(clock.nsecsElapsed()) / 1e6;
+    }
     state.counters["ratio"] = chainMs / baseMs;
     state.counters["chain_ms"] = chainMs / double(state.iterations());
     state.counters["baseline_ms"] = baseMs / double(state.iterations());
