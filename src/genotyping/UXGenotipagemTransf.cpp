@@ -361,16 +361,19 @@ void TXGenotipagemTransf::AddPass() {
     });
 }
 
+void TXGenotipagemTransf::AddStatusUpdate(int64_t status) {
+    mChain->AddCommand("UPD.STATUS", "UPDATE genotipagem SET status = :status  WHERE id=:id ",
+                       [this, status](TXSQL& s) {
+                           s.ParamInteger("status", status);
+                           s.ParamInteger("id", Project.Id);
+                       });
+}
+
 void TXGenotipagemTransf::AddStatusStep() {
     const int64_t was = Project.Status;
     if (was < 1) {
         mNewStatus = Project.PlacaGerada > 0 ? 2 : 1;
-        const int64_t status = mNewStatus;
-        mChain->AddCommand("UPD.STATUS", "UPDATE genotipagem SET status = :status  WHERE id=:id ",
-                           [this, status](TXSQL& s) {
-                               s.ParamInteger("status", status);
-                               s.ParamInteger("id", Project.Id);
-                           });
+        AddStatusUpdate(mNewStatus);
     }
     if (IsChipper() && was == 0) {
         TInfo_Lote lote;
@@ -448,11 +451,7 @@ bool TXGenotipagemTransf::Delete() {
     if (tratamentos) {
         mChain->AddCommand("f3.del.trat", "DELETE FROM " + Table() + " WHERE id_genotipagem = :id", id,
                            "Excluindo Tratamento");
-        mChain->AddCommand("UPD.STATUS", "UPDATE genotipagem SET status = :status  WHERE id=:id ",
-                           [this](TXSQL& s) {
-                               s.ParamInteger("status", 0);
-                               s.ParamInteger("id", Project.Id);
-                           });
+        AddStatusUpdate(0);
     }
     if (!tratamentos || IsChipper()) {
         mChain->AddCommand("f3.del.slote", "DELETE FROM SLOTE_PLANTIO  WHERE id_genotipagem = :id", id,

@@ -83,6 +83,7 @@ private:
     // the import's steps
     void AddPass();
     void AddStatusStep();
+    void AddStatusUpdate(int64_t status);
     void AddLotInserts(const std::vector<TInfo_Lote>& lotes, bool count);
     void Progress();
 
