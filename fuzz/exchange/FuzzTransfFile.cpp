@@ -21,6 +21,7 @@ namespace {
 
 std::string gDir;
 TXScriptedDialogs gDialogs;
+std::string gModel[2]; // empty treatment and lot list files, made once
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -76,6 +77,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::abort();
     gDir = tmpl;
     SetDialogService(&gDialogs);
+    for (int lots = 0; lots < 2; ++lots) {
+        const std::string model = gDir + "/MODELO.MDB";
+        if (!TXTransfFile::CreateModel(lots ? mdkLote : mdkTratamento, model))
+            std::abort();
+        gModel[lots] = ReadAll(model);
+        std::filesystem::remove(model);
+    }
     return 0;
 }
 
@@ -85,12 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TXMDBKind kind = lots ? mdkLote : mdkTratamento;
     const std::string file = gDir + "/LISTA.MDB";
     const uint8_t shape = b.Next() % 8;
-    if (shape == 0) {
-        // a file of another kind
-        if (!TXTransfFile::CreateModel(lots ? mdkTratamento : mdkLote, file))
-            std::abort();
-    } else if (!TXTransfFile::CreateModel(kind, file)) {
-        std::abort();
+    {
+        // shape 0: a file of the other kind
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << gModel[shape == 0 ? !lots : lots];
     }
     {
         sqlite3* raw = nullptr;
