@@ -172,6 +172,37 @@ struct TBench {
         session.OnCommand = [this](TXSQLSessionGUI&, const std::string& id) { done = id; };
         return ms;
     }
+    // The stored-range reads alone: one per pass of ten, chained as the import sends them.
+    double RangeReads() {
+        QElapsedTimer clock;
+        clock.start();
+        int next = 0;
+        bool finished = false;
+        failed.clear();
+        auto send = [&] {
+            TXSQL& s = session.SQL();
+            s.ClearSQL();
+            s.ClearParams();
+            s.SQLText = "SELECT ncc, ordem_coleta, nc, rep, linhagem, genealogia FROM tratamento WHERE "
+                        "(id_genotipagem=:id) AND (ncc BETWEEN :ncci AND :nccf) ORDER BY ncc, ordem_coleta";
+            s.ParamInteger("id", 1);
+            s.ParamInteger("ncci", 1000000000000LL + next * 10);
+            s.ParamInteger("nccf", 1000000000000LL + next * 10 + 9);
+            session.Select("r" + std::to_string(next));
+        };
+        session.OnSelect = [&](TXSQLSessionGUI&, const std::string& id, TXSQL&) {
+            session.FreeSQL(id);
+            if (++next < kRows / 10)
+                send();
+            else
+                finished = true;
+        };
+        send();
+        if (!WaitFor([&] { return finished || !failed.empty(); }, 600000) || !failed.empty())
+            throw std::runtime_error("range reads: " + failed);
+        session.OnSelect = nullptr;
+        return double(clock.nsecsElapsed()) / 1e6;
+    }
 };
 
 void TreatmentImport(benchmark::State& state) {
@@ -196,6 +227,8 @@ void TreatmentImport(benchmark::State& state) {
             last = pass.back().NCC;
         state.counters["file_ms"] = double(clock.nsecsElapsed()) / 1e6;
     }
+    // what the passes' reads of the stored range cost on their own (the baseline has none)
+    state.counters["range_reads_ms"] = bench.RangeReads();
     state.counters["ratio"] = chainMs / baseMs;
     state.counters["chain_ms"] = chainMs / double(state.iterations());
     state.counters["baseline_ms"] = baseMs / double(state.iterations());
