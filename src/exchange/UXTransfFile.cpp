@@ -160,14 +160,7 @@ bool TXTransfFile::Check(const char* wait, const char* view,
                          const std::function<std::string(TXMDBQuery&)>& message) {
     if (OnWait)
         OnWait(Utf8ToCp1252(wait));
-    const TXMDBView* v = MDBView(mKind, view);
-    auto q = v ? MDBSelectSQL(mConn.get(), MDBReaderSQL(*v)) : nullptr;
-    if (!q)
-        return false; // the layer showed why
-    if (q->Eof())
-        return true;
-    ShowWarning(message(*q));
-    return false;
+    return PassesMDBCheck(*mConn, mKind, view, message);
 }
 
 bool TXTransfFile::ContentChecks() {
