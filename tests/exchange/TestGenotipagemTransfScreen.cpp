@@ -62,6 +62,8 @@ TEST_F(TransfScreen, OpenedFromTheProjectListImportsAChosenFile) {
     ASSERT_TRUE(WaitFor([list] { return list->BSearch->isEnabled(); }));
     list->BSearch->click();
     ASSERT_TRUE(WaitFor([list] { return list->SG->SQL() && list->SG->SQL()->RecordCount() == 1; }));
+    ASSERT_TRUE(WaitFor([list] { return list->BSearch->isEnabled() && !list->SearchStale(); }));
+    list->SG->SetItemIndex(0);
     QPushButton* work = list->WorkButtons()[0];
     EXPECT_EQ(work->text(), QStringLiteral("Tratamento/Lote"));
     ASSERT_TRUE(work->isVisible());
