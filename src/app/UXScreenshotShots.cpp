@@ -19,6 +19,7 @@ const std::vector<TXScreenShot>& ScreenShots() {
         {"modgabarito-update.png", "TFModGabaritoCad", 2, "id=1;id_cultura=1"},
         {"genotipagem-insert.png", "TFGenotipagemCad", 1, "id_cultura=1;id_safra=1;id_convenio=1"},
         {"genotipagem-sel.png", "TFGenotipagemSel", kOpen, nullptr},
+        {"transferencia.png", "TFGenotipagemTransf", kOpen, "id=1;id_cultura=1;id_safra=1;id_convenio=1"},
     };
     return shots;
 }

@@ -3,6 +3,7 @@
 #include "exchange/UDB_Struct.h"
 #include "exchange/UTab_Struct.h"
 #include "exchange/UXMDBConnection.h"
+#include "exchange/UXMDBQuery.h"
 #include "exchange/UXMDBSQL.h"
 #include "foundation/UCp1252.h"
 #include "foundation/UXDialogs.h"
@@ -317,6 +318,20 @@ bool CreateMDBViews(TDB_Struct& db, TXMDBKind kind) {
         }
     }
     return true;
+}
+
+bool PassesMDBCheck(TXMDBConnection& connection, TXMDBKind kind, const std::string& view,
+                    const std::function<std::string(TXMDBQuery&)>& message) {
+    const TXMDBView* v = MDBView(kind, view);
+    if (!v)
+        throw std::logic_error("unknown check " + view);
+    auto q = MDBSelectSQL(&connection, MDBReaderSQL(*v));
+    if (!q)
+        return false; // the layer showed why
+    if (q->Eof())
+        return true;
+    ShowWarning(message(*q));
+    return false;
 }
 
 bool CreateMDBFile(TDB_Struct& db, TXMDBKind kind) {

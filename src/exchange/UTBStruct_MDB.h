@@ -2,11 +2,14 @@
 // The four kinds of exchange file: their tables (columns, types, sizes, required columns, primary keys),
 // their check views in order, the readers' queries and the constants of the field database.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class TDB_Struct;
+class TXMDBConnection;
+class TXMDBQuery;
 class TTab_Struct;
 
 enum TXMDBKind {
@@ -48,6 +51,11 @@ std::string MDBCreateViewSQL(const TXMDBView& view);
 std::string MDBReaderSQL(const TXMDBView& view);
 // Creates the views of a kind on db's open file, in order; false (after the message) at the first failure.
 bool CreateMDBViews(TDB_Struct& db, TXMDBKind kind);
+
+// Runs a check query of a kind on an open file: true when it found no row; else false after showing
+// message(rows) (or, when the query failed, the layer's own message).
+bool PassesMDBCheck(TXMDBConnection& connection, TXMDBKind kind, const std::string& view,
+                    const std::function<std::string(TXMDBQuery&)>& message);
 
 // Creates a new file of a kind at db's file name: the file, its tables, its views and, for the field
 // database, its password. db must have its connection; it is left closed.

@@ -1,5 +1,6 @@
 #include "genotyping/UGenotypingScreens.h"
 
+#include "exchange/UFGenotipagemTransf.h"
 #include "genotyping/UFGenotipagemCad.h"
 #include "genotyping/UFGenotipagemLocate.h"
 #include "genotyping/UFGenotipagemSel.h"
@@ -13,4 +14,6 @@ void RegisterGenotypingScreens() {
     RegisterFrameClass({"TFGenotipagemSel", fkSel, [](QWidget* c) { return new TFGenotipagemSel(c); }});
     RegisterFrameClass({"TFGenotipagemLocate", fkSel, [](QWidget* c) { return new TFGenotipagemLocate(c); }});
     RegisterFrameClass({"TFGenotipagemCad", fkCad, [](QWidget* c) { return new TFGenotipagemCad(c); }});
+    RegisterFrameClass(
+        {"TFGenotipagemTransf", fkOther, [](QWidget* c) { return new TFGenotipagemTransf(c); }});
 }

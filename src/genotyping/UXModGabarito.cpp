@@ -46,22 +46,6 @@ std::optional<std::string> PrivateFolder(QTemporaryDir& dir) {
     return std::string(QFile::encodeName(dir.path()).constData());
 }
 
-// One content check: its query on the file; the message built from its rows, empty when it found none.
-enum TXCheckResult { crPassed, crFound, crError };
-TXCheckResult RunCheck(TXMDBConnection& conn, const char* view,
-                       const std::function<std::string(TXMDBQuery&)>& message) {
-    const TXMDBView* v = MDBView(mdkModGabarito, view);
-    if (!v)
-        throw std::logic_error(std::string("unknown check ") + view);
-    auto q = MDBSelectSQL(&conn, MDBReaderSQL(*v));
-    if (!q)
-        return crError; // the layer showed why
-    if (q->Eof())
-        return crPassed;
-    ShowWarning(message(*q));
-    return crFound;
-}
-
 std::string PlacaCheck(TXMDBQuery&) {
     return Utf8ToCp1252("Conferência do campo [Placa]: \r\n Esse campo deve conter somente o valor 1.");
 }
@@ -192,7 +176,7 @@ bool TXModGabarito::Load(const std::string& fileName) {
         Wait("Verificando Dados a ser importado.");
         for (const TXCheck& c : kChecks) {
             Wait(Utf8ToCp1252(c.Wait));
-            if (RunCheck(conn, c.View, c.Message) != crPassed)
+            if (!PassesMDBCheck(conn, mdkModGabarito, c.View, c.Message))
                 return Wait({}), false;
         }
 

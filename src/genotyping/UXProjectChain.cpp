@@ -149,9 +149,15 @@ bool TXProjectChain::Start(int64_t projectId) {
     try {
         if (OnEnable)
             OnEnable(false);
-        if (OnWait && !AcquireWaitText.empty())
+        if (OnWait && !AcquireWaitText.empty() && TakeSemaphore)
             OnWait(AcquireWaitText);
-        mSession.SemaphoreAcquire(kSemaphore, {}, mKey, FirstOption, SecondOption);
+        if (TakeSemaphore) {
+            mSession.SemaphoreAcquire(kSemaphore, {}, mKey, FirstOption, SecondOption);
+        } else {
+            mAcquirePending = false;
+            mState = stRunning;
+            RunNext();
+        }
     } catch (const std::exception& e) {
         End(ceFailed, e.what());
     }

@@ -69,6 +69,8 @@ public:
     std::string AcquireWaitText = "Solicitando acesso exclusivo";
     bool FirstOption = true; // the semaphore's options: (1, 0) for the registration, (0, 0) elsewhere
     bool SecondOption = false;
+    // An export reads the project without holding it: the chain then runs at once.
+    bool TakeSemaphore = true;
 
     // Calls back to the screen; each may be empty.
     std::function<void(bool enabled)> OnEnable;
