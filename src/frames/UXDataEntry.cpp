@@ -62,15 +62,6 @@ TXDataEntry::~TXDataEntry() {
         d->mMaster = nullptr;
 }
 
-template <class F>
-void TXDataEntry::Guarded(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        ShowError(e.what());
-    }
-}
-
 // ---- properties -------------------------------------------------------------------------------
 
 TXDataSource* TXDataEntry::DataSource() const {
