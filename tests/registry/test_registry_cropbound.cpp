@@ -250,6 +250,7 @@ TEST_F(CropListTest, AControlSampleIsIncludedAndChangedThroughItsList) {
     TFRegistryCad* cad = OpenCad(sel, sel->BInsert);
     ASSERT_NE(cad, nullptr);
     EXPECT_EQ(cad->CadOp(), coInsert);
+    ASSERT_TRUE(WaitFor([&] { return cad->BConfirm->isEnabled(); }, 20000));
     const std::string id = cad->DE->GetValue("id").AsString();
     ASSERT_FALSE(id.empty()) << "the key from the sequence";
     Type(cad, "nome", "ctrl novo");

@@ -191,6 +191,7 @@ TEST_F(PeopleTest, APersonIsIncludedAndChangedThroughTheListAndItsRegistration) 
     TFPessoaCad* cad = opened();
     ASSERT_NE(cad, nullptr);
     EXPECT_EQ(cad->CadControl->FrameCaption, QStringLiteral("Pessoa"));
+    ASSERT_TRUE(WaitFor([&] { return cad->BConfirm->isEnabled(); }, 20000));
     const std::string id = cad->DE->GetValue("id").AsString();
     ASSERT_FALSE(id.empty()) << "the key from the sequence";
     EXPECT_FALSE(ConfirmCad(cad)) << "a name is required";
