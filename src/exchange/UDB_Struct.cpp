@@ -33,8 +33,8 @@ std::string ConnValue(const std::string& v) {
 TDB_Struct::TDB_Struct() : TXObject("TDB_Struct") {}
 
 TDB_Struct::~TDB_Struct() {
-    if (mConnection && mConnection->Connected())
-        mConnection->Close();
+    if (TXMDBConnection* c = Connection(); c && c->Connected())
+        c->Close();
 }
 
 bool TDB_Struct::SetConnection(TXMDBConnection* connection) {
@@ -43,6 +43,7 @@ bool TDB_Struct::SetConnection(TXMDBConnection* connection) {
         return false;
     }
     mConnection = connection;
+    mConnectionLife = connection->Lifetime();
     return true;
 }
 
@@ -51,8 +52,8 @@ bool TDB_Struct::SetFileName(const std::string& fileName) {
         ShowError(Utf8ToCp1252("Nome do Banco de Dados não pode ser vazio."));
         return false;
     }
-    if (mConnection && mConnection->Connected())
-        mConnection->Close();
+    if (TXMDBConnection* c = Connection(); c && c->Connected())
+        c->Close();
     mFileName = fileName;
     return true;
 }
@@ -87,7 +88,7 @@ TTab_Struct* TDB_Struct::TableByName(const std::string& name) const {
 }
 
 bool TDB_Struct::IsConnected() const {
-    return mConnection && mConnection->Connected();
+    return Connection() && Connection()->Connected();
 }
 
 std::string TDB_Struct::ConnectionString() const {
@@ -102,11 +103,11 @@ std::string TDB_Struct::ConnectionString() const {
 
 bool TDB_Struct::Connect(bool open) {
     if (!open) {
-        if (mConnection)
-            mConnection->Close();
+        if (Connection())
+            Connection()->Close();
         return true;
     }
-    if (!mConnection) {
+    if (!Connection()) {
         ShowError(Utf8ToCp1252("ADOCONNECTION não definido."));
         return false;
     }
@@ -119,9 +120,9 @@ bool TDB_Struct::Connect(bool open) {
         ShowError(Utf8ToCp1252("Arquivo do Banco de Dados não encontrado.\r\nArquivo: " + mFileName));
         return false;
     }
-    mConnection->Close();
+    Connection()->Close();
     try {
-        mConnection->Open(ConnectionString());
+        Connection()->Open(ConnectionString());
         return true;
     } catch (const std::exception& e) {
         ShowError(ErrorText(e));
@@ -135,14 +136,14 @@ void TDB_Struct::SetPassword(const std::string& password) {
         return;
     const bool wasOpen = IsConnected();
     if (wasOpen)
-        mConnection->Close();
+        Connection()->Close();
     mPassword = trimmed;
     if (wasOpen)
         Connect(true);
 }
 
 bool TDB_Struct::CreateDatabase() {
-    if (!mConnection) {
+    if (!Connection()) {
         ShowError(Utf8ToCp1252("ADOConn não definido."));
         return false;
     }
@@ -188,7 +189,7 @@ std::vector<std::string> TDB_Struct::CreateIndexSQL(const TTab_Struct& table) {
 
 bool TDB_Struct::CreateTable(const TTab_Struct& table) {
     try {
-        mConnection->Execute(CreateTableSQL(table));
+        Connection()->Execute(CreateTableSQL(table));
     } catch (const std::exception& e) {
         ShowError("Erro ao Criar a Tabela: " + table.Name + "\r\n" + ErrorText(e));
         return false;
@@ -196,7 +197,7 @@ bool TDB_Struct::CreateTable(const TTab_Struct& table) {
     const std::vector<std::string> indexes = CreateIndexSQL(table);
     for (size_t i = 0; i < indexes.size(); ++i) {
         try {
-            mConnection->Execute(indexes[i]);
+            Connection()->Execute(indexes[i]);
         } catch (const std::exception& e) {
             ShowError("Erro ao Criar Indice: " + table.Index(static_cast<int>(i)).Name + "\r\n" + ErrorText(e));
             return false;
@@ -225,13 +226,13 @@ bool TDB_Struct::CreateTables(const std::string& name) {
 bool TDB_Struct::ChangePassword(const std::string& newPassword) {
     if (newPassword.empty())
         return true;
-    if (mConnection)
-        mConnection->Close();
+    if (Connection())
+        Connection()->Close();
     mExtraParams = "Mode=12;";
     bool ok = false;
     if (Connect(true)) {
         try {
-            mConnection->Execute("ALTER DATABASE PASSWORD " + newPassword + " null");
+            Connection()->Execute("ALTER DATABASE PASSWORD " + newPassword + " null");
             ok = true;
         } catch (const std::exception& e) {
             ShowError(ErrorText(e));
@@ -239,8 +240,8 @@ bool TDB_Struct::ChangePassword(const std::string& newPassword) {
     }
     // never leave later connections exclusive, whatever happened above
     mExtraParams.clear();
-    if (mConnection)
-        mConnection->Close();
+    if (Connection())
+        Connection()->Close();
     return ok;
 }
 
@@ -251,7 +252,7 @@ bool TDB_Struct::LoadStructure() {
     try {
         std::vector<std::string> names;
         {
-            TXMDBQuery tables(*mConnection,
+            TXMDBQuery tables(*Connection(),
                               "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid");
             for (tables.Open(); !tables.Eof(); tables.Next()) {
                 const std::string name = tables.Field(0).AsString();
@@ -265,7 +266,7 @@ bool TDB_Struct::LoadStructure() {
         for (const std::string& name : names) {
             auto tab = std::make_unique<TTab_Struct>(name);
             const std::string quoted = TXMDBConnection::QuoteName(name);
-            TXMDBQuery cols(*mConnection, "PRAGMA table_info(" + quoted + ")");
+            TXMDBQuery cols(*Connection(), "PRAGMA table_info(" + quoted + ")");
             for (cols.Open(); !cols.Eof(); cols.Next()) {
                 int type = 0, size = 0;
                 DeclaredTypeCode(cols.FieldByName("type").AsString(), type, size);
@@ -277,7 +278,7 @@ bool TDB_Struct::LoadStructure() {
             std::vector<std::pair<std::string, bool>> indexes; // name, unique
             std::vector<bool> origins;
             {
-                TXMDBQuery list(*mConnection, "PRAGMA index_list(" + quoted + ")");
+                TXMDBQuery list(*Connection(), "PRAGMA index_list(" + quoted + ")");
                 for (list.Open(); !list.Eof(); list.Next()) {
                     indexes.emplace_back(list.FieldByName("name").AsString(),
                                          list.FieldByName("unique").AsInt64() != 0);
@@ -286,14 +287,14 @@ bool TDB_Struct::LoadStructure() {
             }
             for (size_t i = 0; i < indexes.size(); ++i) {
                 std::string columns;
-                TXMDBQuery info(*mConnection,
+                TXMDBQuery info(*Connection(),
                                 "PRAGMA index_info(" + TXMDBConnection::QuoteName(indexes[i].first) + ")");
                 for (info.Open(); !info.Eof(); info.Next()) {
                     if (!columns.empty())
                         columns += ",";
                     columns += info.FieldByName("name").IsNull() ? "?" : info.FieldByName("name").AsString();
                 }
-                const bool primary = origins[i] || mConnection->IsPrimaryIndex(indexes[i].first);
+                const bool primary = origins[i] || Connection()->IsPrimaryIndex(indexes[i].first);
                 tab->AddIndex(columns, indexes[i].first, indexes[i].second, primary);
             }
             mTables.push_back(std::move(tab));

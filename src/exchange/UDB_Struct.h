@@ -18,13 +18,14 @@ inline constexpr const char* kMDBReadOnly = "Mode=Read;";
 class TDB_Struct : public TXObject {
 public:
     TDB_Struct();
-    // Closes the connection when open (it is not owned).
+    // Closes the connection when open and still alive (it is not owned).
     ~TDB_Struct() override;
     TDB_Struct(const TDB_Struct&) = delete;
     TDB_Struct& operator=(const TDB_Struct&) = delete;
 
     bool SetConnection(TXMDBConnection* connection);
-    TXMDBConnection* Connection() const { return mConnection; }
+    // Null when none was set or it was destroyed since.
+    TXMDBConnection* Connection() const { return mConnectionLife.expired() ? nullptr : mConnection; }
     // Closes an open connection. The name is kept exactly as given: a native path.
     bool SetFileName(const std::string& fileName);
     const std::string& FileName() const { return mFileName; }
@@ -65,6 +66,7 @@ private:
     bool CreateTable(const TTab_Struct& table);
 
     TXMDBConnection* mConnection = nullptr;
+    std::weak_ptr<const void> mConnectionLife; // a structure may outlive its connection
     std::string mFileName;
     std::string mPassword;
     std::string mExtraParams;

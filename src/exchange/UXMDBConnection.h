@@ -8,6 +8,7 @@
 #include "foundation/UXObject.h"
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -55,6 +56,8 @@ public:
     bool IsPrimaryIndex(const std::string& indexName);
 
     sqlite3* Handle() const { return mDb; }
+    // Expires when the connection is destroyed: those that keep a pointer to it can tell.
+    std::weak_ptr<const void> Lifetime() const { return mLifetime; }
 
     // Creates a new, empty exchange file at exactly path; refuses an existing file. Throws EXMDBError.
     static void CreateFile(const std::string& path);
@@ -76,4 +79,5 @@ private:
     bool mReadOnly = false;
     bool mExclusive = false;
     int mOpenCount = 0;
+    std::shared_ptr<const void> mLifetime = std::make_shared<char>(0);
 };

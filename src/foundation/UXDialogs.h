@@ -79,6 +79,17 @@ void Guarded(F&& f) {
         ShowError(e.what());
     }
 }
+// As Guarded, for windows that report failures their own way: what f threw goes to onFailure (its
+// text, Windows-1252) instead of a message box, so the window can clean up and say it.
+template <class F, class C>
+void Guarded(F&& f, C&& onFailure) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        const std::string what = e.what();
+        Guarded([&] { onFailure(what); });
+    }
+}
 // Shows message as an error when condition is false; returns condition.
 bool CheckOrError(bool condition, const std::string& message);
 std::string OpenFileDialog(const std::string& title, const std::string& filter,

@@ -94,7 +94,8 @@ TFXCad::TFXCad(QWidget* container) : TFXFrameSession(container) {
     buttons->addWidget(BCancel);
     layout->addLayout(buttons);
 
-    DS = new TXDataSource(this);
+    mDS = std::make_unique<TXDataSource>();
+    DS = mDS.get();
     DS->setObjectName(QStringLiteral("DS"));
     DS->SQLSessionGUI = &Session();
     DS->OnApplyUpdates = [this](TXDataSource&) { DSApplyUpdates(); };

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -139,4 +140,7 @@ private:
     std::vector<TCadReqSeq> mSequenceRequests;
     std::vector<TCadReqSeq> mAssignedSequences;
     QFormLayout* mForm = nullptr;
+    // A member, not a Qt child: it leaves the session's notify list on destruction, so it must die
+    // before the session of the base class does.
+    std::unique_ptr<TXDataSource> mDS;
 };

@@ -155,6 +155,18 @@ TFXSel::TFXSel(QWidget* container) : TFXFrameSession(container) {
 TFXSel::~TFXSel() {
     Session().OnFetchStruct = nullptr;
     Session().OnFetch = nullptr;
+    // Screens hang their handlers on the list; they are destroyed already and must not hear the unbinding.
+    SG->OnChangedRow = nullptr;
+    SG->OnEnterRow = nullptr;
+    SG->OnExitRow = nullptr;
+    SG->OnChangeSelection = nullptr;
+    SG->OnChangedSelection = nullptr;
+    SG->OnCheckAvailable = nullptr;
+    SG->OnReadData = nullptr;
+    SG->OnSetColor = nullptr;
+    SG->OnColumnClick = nullptr;
+    SG->OnColumnDblClick = nullptr;
+    SG->OnDblClick = nullptr;
     SG->Bind(nullptr);
 }
 

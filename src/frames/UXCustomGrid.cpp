@@ -101,7 +101,12 @@ TXCustomGrid::TXCustomGrid(QWidget* parent)
     Layout();
 }
 
-TXCustomGrid::~TXCustomGrid() = default;
+TXCustomGrid::~TXCustomGrid() {
+    // The surface is the focus proxy: when the grid's QWidget part clears the focus it would tell the
+    // surface, whose handlers reach this grid, already gone by then. It goes while the grid is whole.
+    delete mSurface;
+    mSurface = nullptr;
+}
 
 QWidget* TXCustomGrid::Surface() const {
     return mSurface;

@@ -56,15 +56,6 @@ TXDataEntry::~TXDataEntry() {
         d->mMaster = nullptr;
 }
 
-template <class F>
-void TXDataEntry::Guarded(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        ShowError(e.what());
-    }
-}
-
 // ---- properties -------------------------------------------------------------------------------
 
 TXDataSource* TXDataEntry::DataSource() const {
@@ -194,8 +185,8 @@ bool TXDataEntry::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut)
         return false;
     TXEditController* c = ControllerOf(static_cast<QWidget*>(watched));
-    if (!c)
-        return false;
+    if (!c || !c->ControlWhole())
+        return false; // a control losing its focus while destroyed has no value to check
     if (event->type() == QEvent::FocusIn) {
         Guarded([&] { EditEnter(*c); }); // coming back to the focused control changes nothing
     } else {

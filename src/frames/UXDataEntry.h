@@ -145,8 +145,6 @@ private:
     void DeleteCurrentWithDetails();
     void RefreshGrids();
     void GridsToRow();
-    template <class F>
-    void Guarded(F&& f); // no exception leaves an event handler
 
     QPointer<TXDataSource> mDataSource;
     std::string mId;

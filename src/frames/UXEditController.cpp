@@ -7,8 +7,10 @@
 
 TXEditController::TXEditController(TXDataEntry& entry, QWidget* control, std::string field)
     : QObject(&entry), mEntry(entry), mControl(control), mField(std::move(field)) {
-    if (control)
+    if (control) {
         OriginalPolicy = control->focusPolicy();
+        mControlClass = control->metaObject();
+    }
 }
 
 std::string TXEditController::ControlName() const {

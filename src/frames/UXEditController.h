@@ -24,6 +24,9 @@ public:
 
     TXDataEntry& Entry() const { return mEntry; }
     QWidget* Control() const { return mControl; }
+    // False while the control is being destroyed: its own class is gone, yet its QWidget part still
+    // sends events (a focused control clears its focus).
+    bool ControlWhole() const { return mControl && mControl->metaObject() == mControlClass; }
     const std::string& Field() const { return mField; }
     std::string ControlName() const;
 
@@ -57,6 +60,7 @@ protected:
 private:
     TXDataEntry& mEntry;
     QPointer<QWidget> mControl;
+    const QMetaObject* mControlClass = nullptr;
     std::string mField;
 };
 

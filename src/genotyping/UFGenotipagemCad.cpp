@@ -105,15 +105,6 @@ const TLookup* FindLookup(const std::string& field) {
 
 } // namespace
 
-template <class F>
-void TFGenotipagemCad::Guarded(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        ShowError(e.what());
-    }
-}
-
 TFGenotipagemCad::TFGenotipagemCad(QWidget* container) : TFXCad(container) {
     CadControl->FrameCaption = Q("Genotipagem");
     setObjectName(QStringLiteral("FGenotipagemCad"));
@@ -695,8 +686,8 @@ void TFGenotipagemCad::StartSave() {
     const auto id = AsInt(Value("id"));
     if (!id)
         return;
-    delete mChain;
-    mChain = new TXProjectChain(Session(), this);
+    mChain.reset();
+    mChain = std::make_unique<TXProjectChain>(Session());
     mChain->OnEnable = [this](bool enabled) {
         if (enabled)
             AllowEdit();

@@ -10,6 +10,8 @@
 
 #include <QPointer>
 
+#include <memory>
+
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -39,7 +41,7 @@ public:
     QRadioButton* RLivre() const { return mRLivre; }
     QTabWidget* Tabs() const { return mTabs; }
     TFCulturaSafraConvenioPanel* Panel() const { return mCsc; }
-    TXProjectChain* Chain() const { return mChain; }
+    TXProjectChain* Chain() const { return mChain.get(); }
     bool ChecksPassed() const { return mChecksPassed; }
     int64_t PlacaGerada() const { return mPlacaGerada; }
     const TXGenotipagemControls& Controls() const { return mControls; }
@@ -74,8 +76,6 @@ private:
     std::string Field(const QWidget* e) const;
     TXVariant Value(const std::string& field) const;
     std::string Text(const std::string& field) const;
-    template <class F>
-    void Guarded(F&& f);
 
     TXDataEntry* mGene = nullptr;
     TXDataEntry* mCtl = nullptr;
@@ -93,10 +93,12 @@ private:
     QRadioButton* mRLivre = nullptr;
     QWidget* mIdControle = nullptr;
     QWidget* mNomeLivre = nullptr;
-    TXProjectChain* mChain = nullptr;
     TXGenotipagemControls mControls;
     int64_t mPlacaGerada = 0;
     int64_t mLoadedStatus = 0;
     bool mChecksPassed = false;
     bool mSetting = false; // the screen itself moves the control choice
+    // A member, not a Qt child: it ends (rollback, semaphore) through the session of the base class, so
+    // it must die before that session does.
+    std::unique_ptr<TXProjectChain> mChain;
 };

@@ -69,15 +69,6 @@ const TXFrameClass& FileScreenClass() {
 
 } // namespace
 
-template <class F>
-void TFModGabaritoCad::Guarded(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        ShowError(e.what());
-    }
-}
-
 TFModGabaritoCad::TFModGabaritoCad(QWidget* container) : TFXCad(container) {
     CadControl->FrameCaption = Q("Modelo de Gabarito");
     setObjectName(QStringLiteral("FModGabaritoCad"));
@@ -170,7 +161,7 @@ TFModGabaritoCad::TFModGabaritoCad(QWidget* container) : TFXCad(container) {
     connect(mBModelo, &QPushButton::clicked, this, [this] { Guarded([&] { OpenFileScreen(foCreate); }); });
     connect(mBCarregar, &QPushButton::clicked, this, [this] { Guarded([&] { OpenFileScreen(foLoad); }); });
     connect(mBExportar, &QPushButton::clicked, this, [this] { Guarded([&] { ExportFile(); }); });
-    connect(mBConfig, &QPushButton::clicked, this, [this] { ToggleHelp(); });
+    connect(mBConfig, &QPushButton::clicked, this, [this] { Guarded([&] { ToggleHelp(); }); });
     resize(640, 520);
 }
 

@@ -58,8 +58,6 @@ private:
     void ToRecords(const TXModGabarito& model);
     void ApplyInUse();
     void SetWaitText(const std::string& stage);
-    template <class F>
-    void Guarded(F&& f);
 
     TFCulturaPanel* mCultura;
     QLineEdit* mNome;

@@ -30,14 +30,12 @@ QString Text(const std::string& utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-// Runs an operation of the transfer component; what it throws is handed to onFailure.
-void Guarded(const std::function<void()>& operation, const std::function<void()>& onFailure) {
-    try {
-        operation();
-    } catch (const std::exception& e) {
-        qWarning("update: %s", e.what());
-        onFailure();
-    }
+// The failure path of an operation of the transfer component: what it threw is logged, then handled.
+auto Failure(std::function<void()> then) {
+    return [then = std::move(then)](const std::string& what) {
+        qWarning("update: %s", what.c_str());
+        then();
+    };
 }
 
 } // namespace
@@ -65,8 +63,8 @@ TFAppUpdate::TFAppUpdate(TXAppUpdateHost host, TXUpdateSettings settings, QWidge
     mBStart->setObjectName(QStringLiteral("BStart"));
     mBClose = new QPushButton(QStringLiteral("Fechar"), this);
     mBClose->setObjectName(QStringLiteral("BClose"));
-    connect(mBStart, &QPushButton::clicked, this, [this] { BStartClick(); });
-    connect(mBClose, &QPushButton::clicked, this, [this] { BCloseClick(); });
+    connect(mBStart, &QPushButton::clicked, this, [this] { Guarded([this] { BStartClick(); }); });
+    connect(mBClose, &QPushButton::clicked, this, [this] { Guarded([this] { BCloseClick(); }); });
 
     auto* column = new QVBoxLayout(this);
     column->addWidget(mM, 1);
@@ -82,12 +80,14 @@ TFAppUpdate::TFAppUpdate(TXAppUpdateHost host, TXUpdateSettings settings, QWidge
     mXFTP->MultiThreaded = false;
     mXFTP->Port = mSettings.Port;
     mXFTP->Host = mSettings.Host;
-    mXFTP->OnConnect = [this](TXFTP*) { FTPConnect(); };
-    mXFTP->OnConnectError = [this](TXFTP*, uint16_t) { FTPConnectError(mCheckState); };
-    mXFTP->OnDone = [this](TXFTP*, TXFTPOperation) { FTPDone(); };
-    mXFTP->OnError = [this](TXFTP*, TXFTPOperation, uint16_t) { FTPError(); };
-    mXFTP->OnDisconnect = [this](TXFTP*) { FTPDisconnect(); };
-    mXFTP->OnProgress = [this](TXFTP*, int64_t count, bool&) { FTPProgress(count); };
+    mXFTP->OnConnect = [this](TXFTP*) { Guarded([this] { FTPConnect(); }); };
+    mXFTP->OnConnectError = [this](TXFTP*, uint16_t) { Guarded([this] { FTPConnectError(mCheckState); }); };
+    mXFTP->OnDone = [this](TXFTP*, TXFTPOperation) { Guarded([this] { FTPDone(); }); };
+    mXFTP->OnError = [this](TXFTP*, TXFTPOperation, uint16_t) { Guarded([this] { FTPError(); }); };
+    mXFTP->OnDisconnect = [this](TXFTP*) { Guarded([this] { FTPDisconnect(); }); };
+    mXFTP->OnProgress = [this](TXFTP*, int64_t count, bool&) {
+        Guarded([this, count] { FTPProgress(count); });
+    };
 
     mStream.open(QIODevice::ReadWrite);
     if (mSettings.PackageManaged)
@@ -162,7 +162,7 @@ void TFAppUpdate::closeEvent(QCloseEvent* event) {
 
 void TFAppUpdate::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
-        BCloseClick();
+        Guarded([this] { BCloseClick(); });
         event->accept();
         return;
     }
@@ -184,7 +184,7 @@ void TFAppUpdate::SetCheckState(int state) {
         // The question runs a nested loop; not inside the transfer component's event.
         if (mHost.PendingUpdate() != 0)
             Post(
-                0, [this] { AskInstall(); }, this);
+                0, [this] { Guarded([this] { AskInstall(); }); }, this);
         break;
     case csConnect1:
         Add("conectando usando método 1/2");
@@ -198,14 +198,14 @@ void TFAppUpdate::SetCheckState(int state) {
         Add("verificando versão");
         mStream.buffer().clear();
         mStream.seek(0);
-        Guarded([this] { mXFTP->DownloadToStream(kVersionFile, &mStream); }, [this] { FTPError(); });
+        Guarded([this] { mXFTP->DownloadToStream(kVersionFile, &mStream); }, Failure([this] { FTPError(); }));
         break;
     case csSize:
         Add("verificando tamanho do arquivo");
         mStream.buffer().clear();
         mStream.seek(0);
         Guarded([this] { mXFTP->GetFileSize(mUpdateKind == 1 ? kPackageFile : kInstallerFile); },
-                [this] { FTPError(); });
+                Failure([this] { FTPError(); }));
         break;
     case csDownload: {
         Add("baixando atualização");
@@ -215,7 +215,7 @@ void TFAppUpdate::SetCheckState(int state) {
             [this, target] {
                 mXFTP->DownloadFile(mUpdateKind == 1 ? kPackageFile : kInstallerFile, target, false);
             },
-            [this] { FTPError(); });
+            Failure([this] { FTPError(); }));
         break;
     }
     case csDisconnect:
@@ -233,7 +233,7 @@ void TFAppUpdate::EnterConnect(int method) {
     mXFTP->UserName = method == 1 ? mSettings.User1 : mSettings.User2;
     mXFTP->Password = method == 1 ? mSettings.Password1 : mSettings.Password2;
     // No server or no account configured is that method's failure, not an error at start-up.
-    Guarded([this] { mXFTP->Connect(-1); }, [this, method] { FTPConnectError(method); });
+    Guarded([this] { mXFTP->Connect(-1); }, Failure([this, method] { FTPConnectError(method); }));
 }
 
 void TFAppUpdate::AskInstall() {
@@ -254,7 +254,7 @@ void TFAppUpdate::AskInstall() {
 
 void TFAppUpdate::FTPConnect() {
     SetCheckState(csChangeDir);
-    Guarded([this] { mXFTP->ChangeDir(mSettings.Folder); }, [this] { FTPError(); });
+    Guarded([this] { mXFTP->ChangeDir(mSettings.Folder); }, Failure([this] { FTPError(); }));
 }
 
 void TFAppUpdate::FTPConnectError(int method) {

@@ -1,7 +1,7 @@
 // The registrations of crop-bound records against a real data server: the season code stored in its
 // rewritten form and unique within its crop only, the open flag of a new season, the crop shown in the
 // panel; the gene's laboratory code unique within its crop and its result list that must exist; the
-// control sample's crop.
+// control sample's crop, and one included and changed through its list.
 #include "URegistryFixture.h"
 
 #include "foundation/UXQtText.h"
@@ -239,6 +239,34 @@ TEST_F(CropListTest, ACallersCropIsFixedAndReachesTheRegistration) {
     EXPECT_EQ(cad->Params().ValueOf("id_cultura").AsString(), "2");
     EXPECT_EQ(cad->Params().ValueOf("nome_cultura").AsString(), "MILHO");
     ASSERT_TRUE(WaitFor([&] { return cad->CropPanel()->CropNameText() == "MILHO"; }, 20000));
+}
+
+TEST_F(CropListTest, AControlSampleIsIncludedAndChangedThroughItsList) {
+    Exec("insert into controle (id, nome, id_cultura) values (51, 'C SOJA', 1), (52, 'C MILHO', 2)");
+    auto* sel = OpenList<TFRegistrySel>("TFControleSel");
+    ASSERT_NE(sel, nullptr);
+    EXPECT_EQ(Listed(sel, "nome"), "C SOJA") << "filled on the user's crop";
+
+    TFRegistryCad* cad = OpenCad(sel, sel->BInsert);
+    ASSERT_NE(cad, nullptr);
+    EXPECT_EQ(cad->CadOp(), coInsert);
+    ASSERT_TRUE(WaitFor([&] { return cad->BConfirm->isEnabled(); }, 20000));
+    const std::string id = cad->DE->GetValue("id").AsString();
+    ASSERT_FALSE(id.empty()) << "the key from the sequence";
+    Type(cad, "nome", "ctrl novo");
+    ASSERT_TRUE(ConfirmCad(cad)) << (Errors().empty() ? "" : Errors().back());
+    EXPECT_EQ(Column("select nome || ',' || id_cultura from controle where id=" + id), "CTRL NOVO,1");
+    ASSERT_TRUE(WaitFor([&] { return Listed(sel, "nome") == "C SOJA,CTRL NOVO"; }, 5000))
+        << "the list follows";
+
+    sel->SG->SetItemIndex(1);
+    cad = OpenCad(sel, sel->BUpdate);
+    ASSERT_NE(cad, nullptr);
+    EXPECT_EQ(cad->DE->GetValue("id").AsString(), id);
+    Type(cad, "nome", "ctrl mudado");
+    ASSERT_TRUE(ConfirmCad(cad)) << (Errors().empty() ? "" : Errors().back());
+    EXPECT_EQ(Column("select nome || ',' || id_cultura from controle where id=" + id), "CTRL MUDADO,1");
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
 }
 
 TEST_F(CropListTest, WithoutACropNothingIsSearchedNorIncluded) {

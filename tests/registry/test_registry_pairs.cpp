@@ -1,7 +1,8 @@
 // The registry pairs told as data, driven through their own screens against a real data server: the
 // list opens (filled or not), a record is included, changed, consulted and deleted through the list's
 // buttons and the registration's controls, the list following every save; the built searches on each
-// of their pages; the state code that may belong to one state only.
+// of their pages; the state code that may belong to one state only. Captions and rights options are
+// compared with the values written out here, not with the table the screens are built from.
 #include "URegistryFixture.h"
 
 #include "foundation/UXQtText.h"
@@ -13,13 +14,16 @@
 #include "screens/registry/UFRegistryCad.h"
 #include "screens/registry/UFRegistrySel.h"
 #include "screens/registry/URegistryScreens.h"
-#include "screens/registry/UXRegistryPairs.h"
+#include "shell/UXFrameClasses.h"
 #include "support/UTestMain.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -34,28 +38,94 @@ protected:
     }
 };
 
+// What the screens' description gives each pair, written out here rather than read from the table the
+// screens are built from: list caption, rights option, registration class and caption.
+struct TPairText {
+    const char* sel;
+    const char* selCaption;
+    const char* rights;
+    const char* cad;
+    const char* cadCaption;
+};
+const TPairText kPairTexts[] = {
+    {"TFCulturaSel", "Culturas", "LCULTURA", "TFCulturaCad", "Cultura"},
+    {"TFFinalidadeSel", "Finalidade da Genotipagem", "LFINALIDADE", "TFFinalidadeCad",
+     "Finalidade da Genotipagem"},
+    {"TFTipo_TesteSel", "Tipo de Teste", "LTipo_Teste", "TFTipo_TesteCad", "Tipo de Teste"},
+    {"TFTipo_AmostraSel", "Amostra", "LTIPO_AMOSTRA", "TFTipo_AmostraCad", "Amostra"},
+    {"TFPaisSel", "País", "LPAIS", "TFPaisCad", "País"},
+    {"TFUFSel", "UFs", "LUF", "TFUFCad", "UF"},
+    {"TFMunicipioSel", "Município", "LMUNICIPIO", "TFMunicipioCad", "Município"},
+    {"TFLocalPlantioSel", "Locais de plantio", "LLOCALPLANTIO", "TFLocalPlantioCad", "Local de Plantio"},
+    {"TFGrupoListaSel", "Grupo lista", "LGRUPOLISTA", "TFGrupoListaCad", "Grupo lista"},
+    {"TFListaSel", "Lista", "LLISTA", "TFListaCad", "Lista"},
+    // the option of the value list's menu action, which the group editor stores
+    {"TFItemSel", "Valor", "LITEMLISTA", "TFItemCad", "Valor"},
+    {"TFGeneSel", "Gene a Analisar", "LGENE", "TFGeneCad", "Gene a Analisar"},
+    {"TFControleSel", "Amostra - Controle", "LCONTROLE", "TFControleCad", "Amostra - Controle"},
+    {"TFSafraSel", "Safra", "LSAFRA", "TFSafraCad", "Cadastro de Safra"},
+    {"TFConvenioSel", "Convênios", "LCONVENIO", "TFConvenioCad", "Convênio"},
+};
+
+TEST_F(PairsTest, EveryPairCarriesItsCaptionsAndRightsOption) {
+    for (const TPairText& t : kPairTexts) {
+        SCOPED_TRACE(t.sel);
+        const TXFrameClass* selClass = FindFrameClass(t.sel);
+        const TXFrameClass* cadClass = FindFrameClass(t.cad);
+        ASSERT_NE(selClass, nullptr);
+        ASSERT_NE(cadClass, nullptr);
+        EXPECT_EQ(selClass->Kind, fkSel);
+        EXPECT_EQ(cadClass->Kind, fkCad);
+        QPointer<TFXFrame> sel(selClass->Create(Place()));
+        auto* list = qobject_cast<TFRegistrySel*>(sel.data());
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->SelControl()->FrameCaption, ToQString(Cp(t.selCaption)));
+        EXPECT_EQ(list->SelControl()->LocalRightsName, t.rights);
+        QPointer<TFXFrame> cad(cadClass->Create(Place()));
+        auto* registration = qobject_cast<TFXCad*>(cad.data());
+        ASSERT_NE(registration, nullptr);
+        EXPECT_EQ(registration->CadControl->FrameCaption, ToQString(Cp(t.cadCaption)));
+        for (TFXFrame* f : {cad.data(), sel.data()})
+            f->Close(0, true);
+        WaitFor([&] { return !cad && !sel; }, 5000);
+    }
+}
+
 TEST_F(PairsTest, EveryPlainPairIncludesChangesConsultsAndDeletesThroughItsScreens) {
-    const char* plain[] = {"TFCulturaSel", "TFFinalidadeSel", "TFTipo_TesteSel", "TFTipo_AmostraSel",
-                           "TFPaisSel",    "TFGrupoListaSel", "TFUFSel"};
-    for (const char* cls : plain) {
+    struct TPlain {
+        const char* sel;
+        const char* table;
+        const char* required; // the caption of the name's required check
+    };
+    const TPlain plain[] = {{"TFCulturaSel", "cultura", "nome"},
+                            {"TFFinalidadeSel", "finalidade", "nome"},
+                            {"TFTipo_TesteSel", "tipo_teste", "nome"},
+                            {"TFTipo_AmostraSel", "tipo_amostra", "nome"},
+                            {"TFPaisSel", "pais", "nome"},
+                            {"TFGrupoListaSel", "grupolista", "Nome"},
+                            {"TFUFSel", "uf", "nome"}};
+    for (const TPlain& p : plain) {
+        const char* cls = p.sel;
         SCOPED_TRACE(cls);
         dialogs.Calls.clear();
-        const TXRegistryPair& pair = RegistryPair(cls);
-        const std::string table = pair.Table;
+        const TPairText& text =
+            *std::find_if(std::begin(kPairTexts), std::end(kPairTexts),
+                          [&](const TPairText& t) { return std::string_view(t.sel) == cls; });
+        const std::string table = p.table;
         const bool uf = table == "uf";
         Exec("insert into " + table +
              (uf ? " (id, codigo, nome) values (1, 'AA', 'ANTIGO')" : " (id, nome) values (1, 'ANTIGO')"));
         auto* sel = OpenSel(cls);
         ASSERT_NE(sel, nullptr);
-        EXPECT_EQ(sel->SelControl()->FrameCaption, ToQString(Cp(pair.SelCaption)));
-        EXPECT_EQ(sel->SelControl()->LocalRightsName, pair.RightsOption);
+        EXPECT_EQ(sel->SelControl()->FrameCaption, ToQString(Cp(text.selCaption)));
+        EXPECT_EQ(sel->SelControl()->LocalRightsName, text.rights);
         ASSERT_TRUE(Listed(sel)) << "opens filled";
         EXPECT_EQ(Rows(sel, "nome"), std::vector<std::string>{"ANTIGO"});
 
         // Inclusion: the key from the sequence, the name typed in lower case and stored in upper case.
         TFRegistryCad* cad = OpenCad(sel, sel->BInsert);
         ASSERT_NE(cad, nullptr);
-        EXPECT_EQ(cad->CadControl->FrameCaption, ToQString(Cp(pair.CadCaption)));
+        EXPECT_EQ(cad->CadControl->FrameCaption, ToQString(Cp(text.cadCaption)));
         ASSERT_TRUE(WaitFor([&] { return cad->BConfirm->isEnabled(); }, 20000));
         const std::string id = cad->DE->GetValue("id").AsString();
         EXPECT_EQ(id, "2") << "the table's sequence";
@@ -90,8 +160,7 @@ TEST_F(PairsTest, EveryPlainPairIncludesChangesConsultsAndDeletesThroughItsScree
         ASSERT_NE(cad, nullptr);
         cad->DE->SetValue("nome", TXVariant::FromString(""));
         EXPECT_FALSE(ConfirmCad(cad));
-        const std::string required = Cp(pair.Edits.back().Required);
-        EXPECT_EQ(Errors(), std::vector<std::string>{"Informe o valor para o campo " + required});
+        EXPECT_EQ(Errors(), std::vector<std::string>{"Informe o valor para o campo " + Cp(p.required)});
         cad->BCancel->click();
         ASSERT_TRUE(WaitFor([&] { return sel->Children().empty(); }, 5000));
         dialogs.Calls.clear();

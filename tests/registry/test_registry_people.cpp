@@ -1,6 +1,7 @@
 // The person list and the rights catalogue against the program's schema: the kinds listed (also
-// within a search page's condition), opening a person's account for inclusion or change, the buttons
-// the operator's rights show; system rights read-only, the type filling the code, duplicate codes.
+// within a search page's condition), a person included and changed through the list and its
+// registration, opening a person's account for inclusion or change, the buttons the operator's rights
+// show; system rights read-only, the type filling the code, duplicate codes.
 
 #include "foundation/UXQtText.h"
 #include "frames/UFSearchPageControl.h"
@@ -11,11 +12,13 @@
 #include "screens/registry/UFDireitoCad.h"
 #include "screens/registry/UFDireitoSel.h"
 #include "screens/registry/UFGrUsuarioSel.h"
+#include "screens/registry/UFPessoaCad.h"
 #include "screens/registry/UFPessoaSel.h"
 #include "screens/registry/UFUsuarioCad.h"
-#include "screens/registry/UXUserPassword.h"
 #include "screens/registry/URightsScreens.h"
+#include "screens/registry/UXUserPassword.h"
 #include "shell/UFXMain.h"
+#include "shell/UXFrameControl.h"
 #include "shell/UXUserRights.h"
 #include "support/UTestMain.h"
 
@@ -25,6 +28,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -157,6 +161,61 @@ TEST_F(PeopleTest, TheUserButtonsOpenAnInclusionOrAChangeKeyedByThePerson) {
     auto* plain = Open<TFPessoaSel>();
     EXPECT_FALSE(plain->BUsuario->isVisible());
     EXPECT_FALSE(plain->BUsuarioGenot->isVisible());
+}
+
+TEST_F(PeopleTest, APersonIsIncludedAndChangedThroughTheListAndItsRegistration) {
+    auto* sel = Open<TFPessoaSel>();
+    ASSERT_NE(sel, nullptr);
+    // The registration the list opened, its first load done.
+    auto opened = [&] {
+        TFPessoaCad* cad = nullptr;
+        WaitFor(
+            [&] {
+                for (TFXFrame* child : sel->Children())
+                    if ((cad = qobject_cast<TFPessoaCad*>(child)) && !cad->Closing())
+                        return cad->WaitCount() == 0 && !cad->InitialLoad();
+                return false;
+            },
+            20000);
+        return cad;
+    };
+    auto type = [](QLineEdit* edit, const char* text) {
+        edit->setFocus();
+        QApplication::processEvents();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromUtf8(text));
+    };
+
+    ASSERT_TRUE(WaitFor([&] { return sel->BInsert->isEnabled(); }, 20000));
+    sel->BInsert->click();
+    TFPessoaCad* cad = opened();
+    ASSERT_NE(cad, nullptr);
+    EXPECT_EQ(cad->CadControl->FrameCaption, QStringLiteral("Pessoa"));
+    ASSERT_TRUE(WaitFor([&] { return cad->BConfirm->isEnabled(); }, 20000));
+    const std::string id = cad->DE->GetValue("id").AsString();
+    ASSERT_FALSE(id.empty()) << "the key from the sequence";
+    EXPECT_FALSE(ConfirmCad(cad)) << "a name is required";
+    EXPECT_EQ(Errors(), std::vector<std::string>{"Informe o valor para o campo Nome"});
+    dialogs.Calls.clear();
+    type(cad->ENome, "zeca");
+    ASSERT_TRUE(ConfirmCad(cad)) << (Errors().empty() ? "" : Errors().back());
+    EXPECT_EQ(Column("select nome from pessoa where id=" + id), "ZECA");
+
+    sel->SPC->SetActivePage(sel->SPC->TSID);
+    sel->SPC->ESearchId1->setText(QString::fromStdString(id));
+    sel->SPC->ESearchId2->setText(QString::fromStdString(id));
+    Search(sel);
+    ASSERT_EQ(sel->SG->RowCount(), 1);
+    sel->SG->SetItemIndex(0);
+    sel->BUpdate->click();
+    cad = opened();
+    ASSERT_NE(cad, nullptr);
+    EXPECT_EQ(cad->CadOp(), coUpdate);
+    EXPECT_EQ(FromQString(cad->ENome->text()), "ZECA");
+    type(cad->ENome, "jose");
+    ASSERT_TRUE(ConfirmCad(cad)) << (Errors().empty() ? "" : Errors().back());
+    EXPECT_EQ(Column("select nome from pessoa where id=" + id), "JOSE");
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
 }
 
 TEST_F(PeopleTest, GroupsChosenOnTheGroupListJoinTheAccountOnce) {

@@ -2,6 +2,8 @@
 // Starts a real sarvolentis-dataserver for a test on a free port and stops it by PID.
 // Header-only and without Qt so that gtest and Qt tests can both use it.
 
+#include "support/USpawnTied.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -9,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
 #include <sys/types.h>
@@ -69,7 +70,7 @@ public:
             argv.push_back(a.data());
         argv.push_back(nullptr);
         pid_t pid = -1;
-        const int rc = posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+        const int rc = SpawnTied(&pid, argv.data(), environ);
         if (rc != 0) {
             Cleanup();
             throw std::runtime_error("DataServerProcess: cannot start " + args[0] + ": " +

@@ -2,13 +2,14 @@
 // Outside peers (FTP, HTTP, SOCKS servers) run by a test as child processes on 127.0.0.1 and
 // stopped by PID. Header-only and without Qt.
 
+#include "support/USpawnTied.h"
+
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <fstream>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
@@ -53,7 +54,7 @@ public:
         for (auto& a : argv)
             args.push_back(a.data());
         args.push_back(nullptr);
-        if (posix_spawn(&mPid, args[0], nullptr, nullptr, args.data(), environ) != 0) {
+        if (SpawnTied(&mPid, args.data(), environ) != 0) {
             mPid = -1;
             throw std::runtime_error("cannot start " + argv[0]);
         }

@@ -2,6 +2,8 @@
 // The production-server stand-in run by a test on a free port of 127.0.0.1 and stopped by PID, with a
 // small blocking HTTP client (libcurl) for its admin interface. Header-only and without Qt.
 
+#include "support/USpawnTied.h"
+
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
@@ -10,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
@@ -161,7 +162,7 @@ private:
         for (auto& a : argv)
             args.push_back(a.data());
         args.push_back(nullptr);
-        if (posix_spawn(&mPid, args[0], nullptr, nullptr, args.data(), environ) != 0) {
+        if (SpawnTied(&mPid, args.data(), environ) != 0) {
             mPid = -1;
             throw std::runtime_error("cannot start " + argv[0]);
         }
