@@ -1,9 +1,9 @@
 #include "dataserver/UXSQLSession.h"
 
 #include "dataserver/UXDataClient.h"
-#include "dataserver/UXTCPPack.h"
 #include "foundation/UXData.h"
 #include "foundation/UXDialogs.h"
+#include "foundation/UXTCPPack.h"
 #include "foundation/UXText.h"
 
 #include <algorithm>

@@ -34,9 +34,8 @@ enum TXSQLSessionEvent : int32_t {
 
 // A write that had to change a row changed none: another session changed or deleted the record since
 // it was read (Windows-1252).
-inline constexpr const char* kLostUpdateText =
-    "Este registro foi alterado ou exclu\xed"
-    "do por outra sess\xe3o.";
+inline constexpr const char* kLostUpdateText = "Este registro foi alterado ou exclu\xed"
+                                               "do por outra sess\xe3o.";
 
 using TXSQLSessionNotifyProc = void (*)(void* object, TXSQLSession& session);
 
