@@ -345,7 +345,8 @@ bool TXDataSource::ApplyUpdates(const std::string& commandId) {
             BeforeCommit(*this);
         mSavingId = commandId;
         s->IdPrefix = previousPrefix;
-        mCommitDeferred = std::any_of(mWrites.begin(), mWrites.end(), [](const TWrite& w) { return w.MustChange; });
+        mCommitDeferred =
+            std::any_of(mWrites.begin(), mWrites.end(), [](const TWrite& w) { return w.MustChange; });
         if (!mCommitDeferred)
             s->Commit(commandId); // with nothing sent, answered (OnSaveDone) before it returns
         return true;

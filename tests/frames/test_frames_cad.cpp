@@ -320,7 +320,7 @@ TEST_F(CadTest, ARecordChangedOrDeletedByAnotherSessionIsNotReportedAsSaved) {
         const char* after; // the rows afterwards
         bool closes;
     };
-    const char* rows = "SELECT M.ID, M.NOME, D.ID FROM CADM M LEFT JOIN CADD D ON D.ID_CADM = M.ID "
+    const char* rows = "SELECT M.ID, M.NOME, D.ID AS DID FROM CADM M LEFT JOIN CADD D ON D.ID_CADM = M.ID "
                        "WHERE M.ID = 2 OR D.ID = 21 ORDER BY M.ID, D.ID";
     const TLostCase cases[] = {
         {"master deleted", coUpdate, "DELETE FROM CADD WHERE ID_CADM = 2;DELETE FROM CADM WHERE ID = 2", "",

@@ -180,10 +180,11 @@ TEST_F(ProjectChainTest, EveryEndReleasesTheProjectAndRollsBack) {
          [](ProjectChainTest& t) {
              t.chain->AddStartTransaction();
              t.chain->AddCommand("ins.gene1", kInsertGene, Gene(1));
-             t.chain->AddCommand("upd.tipo", "UPDATE GENOTIPAGEM SET TIPO_COLETA = 'R' WHERE ID = 7", nullptr);
-             t.chain->RequireChangedRow(); // changes one: goes on
-             t.chain->AddCommand("upd.status", "UPDATE GENOTIPAGEM SET STATUS = 2 WHERE ID = 7 AND STATUS = 0",
+             t.chain->AddCommand("upd.tipo", "UPDATE GENOTIPAGEM SET TIPO_COLETA = 'R' WHERE ID = 7",
                                  nullptr);
+             t.chain->RequireChangedRow(); // changes one: goes on
+             t.chain->AddCommand("upd.status",
+                                 "UPDATE GENOTIPAGEM SET STATUS = 2 WHERE ID = 7 AND STATUS = 0", nullptr);
              t.chain->RequireChangedRow();
              t.chain->AddCommit("commit");
          },
