@@ -226,7 +226,8 @@ std::string TXAdminSQL::Help() {
            "                       numbers use '.' as the decimal separator; an empty VALUE is NULL\n"
            "\n"
            "A statement that starts with SELECT or WITH prints its rows as a table (or CSV);\n"
-           "any other statement prints OK when it completed. Text goes to the server as\n"
+           "any other statement prints OK and the rows it changed (\"OK, 3 rows\") when it\n"
+           "completed. Text goes to the server as\n"
            "Windows-1252. On an error the server's text goes to stderr and the exit status is 1.\n"
            "\n"
            "example: sarvolentis-admin sql --server 127.0.0.1:59504 --param I:ID=5 \\\n"
@@ -375,7 +376,11 @@ int TXAdminSQL::Run(const TXAdminSQLOptions& o, std::ostream& out, std::ostream&
     session.OnSQLError = [&](TXSQLSessionGUI&, const std::string&, const std::string& e) {
         sqlError = e.empty() ? "SQL error" : e;
     };
-    session.OnCommand = [&](TXSQLSessionGUI&, const std::string&) { done = true; };
+    int64_t changed = -1;
+    session.OnCommand = [&](TXSQLSessionGUI& sender, const std::string&) {
+        done = true;
+        changed = sender.Session()->EventRows;
+    };
     session.OnSelect = [&](TXSQLSessionGUI&, const std::string&, TXSQL&) { done = true; };
     session.OnFetch = [&](TXSQLSessionGUI&, const std::string&, TXSQL&, int32_t, int32_t, bool&) {
         ++activity;
@@ -446,7 +451,11 @@ int TXAdminSQL::Run(const TXAdminSQLOptions& o, std::ostream& out, std::ostream&
             return fail("the result was lost");
         PrintResult(*q, o.csv, out);
     } else {
-        out << "OK\n";
+        // A server that does not report the count gets the bare OK.
+        out << "OK";
+        if (changed >= 0)
+            out << ", " << changed << (changed == 1 ? " row" : " rows");
+        out << "\n";
     }
     out.flush();
     session.Release();

@@ -3,8 +3,8 @@
 #include "dataserver/UXAuthKey.h"
 #include "foundation/UXCipher.h"
 #include "foundation/UXData.h"
+#include "foundation/UXTCPPack.h"
 #include "foundation/UXVersion.h"
-#include "server/UXPacket.h"
 #include "server/UXSemaphoreTable.h"
 #include "server/UXSerialQueue.h"
 #include "server/UXServerConfiguration.h"
@@ -486,10 +486,10 @@ bool TXDataServer::ReadFrom(TXServerConnection& c) {
     size_t at = 0;
     for (;;) {
         TXTCPPack p;
-        const TXFrameResult r = ParseFrame(std::string_view(c.in).substr(at), p, mOptions.maxPacket);
-        if (r.status == TXFrameStatus::NeedMore)
+        const TXPackParseResult r = ParsePackFrame(std::string_view(c.in).substr(at), p, mOptions.maxPacket);
+        if (r.status == TXPackParse::NeedMore)
             break;
-        if (r.status == TXFrameStatus::Malformed) {
+        if (r.status == TXPackParse::Malformed) {
             CloseConnection(key, "bad packet: " + r.error);
             return false;
         }
@@ -550,13 +550,7 @@ void TXDataServer::FlushLocked(TXServerOutlet& c) {
 
 void TXDataServer::AppendLocked(TXServerOutlet& o, std::string_view service, std::string_view command,
                                 std::string payload) {
-    TXTCPPack p;
-    p.ConnectionId = o.id;
-    p.Service = service;
-    p.Command = command;
-    p.Payload = std::move(payload);
-    p.Seq = o.sendSeq++;
-    AppendPacket(o.out, p);
+    AppendPackFrame(o.out, o.id, 0, service, command, payload, o.sendSeq++);
     if (o.out.size() - o.outPos > kMaxPendingOut)
         o.overflow = true;
 }

@@ -5,8 +5,8 @@
 #include "server/UXDataServer.h"
 
 #include "foundation/UXData.h"
+#include "foundation/UXTCPPack.h"
 #include "foundation/UXVersion.h"
-#include "server/UXPacket.h"
 #include "server/UXSchemaUpgrade.h"
 #include "server/UXSerialQueue.h"
 #include "server/UXServerConfiguration.h"

@@ -153,12 +153,15 @@ void TXServerSession::SqlError(const std::string& id, const std::string& text) {
     mSend("SQLERROR", std::move(d.Data));
 }
 
-void TXServerSession::CommandDone(const std::string& id) {
+// The rows the statement changed follow the statement number: a reader that stops after the number
+// is unaffected.
+void TXServerSession::CommandDone(const std::string& id, int64_t rows) {
     TXData d;
     Init(d);
     PutI(d, mCsid);
     PutS(d, id);
     PutI(d, -1);
+    PutI64(d, rows);
     Finish(d);
     mSend("FETCH", std::move(d.Data));
 }
@@ -206,7 +209,7 @@ void TXServerSession::RunStatement(const TXSessRequest& r, bool isSelect) {
     }
     const bool hasText = !Blank(r.statement.text);
     if (mark == tsRollBack && !hasText) {
-        CommandDone(id);
+        CommandDone(id, 0);
         return;
     }
 
@@ -219,6 +222,7 @@ void TXServerSession::RunStatement(const TXSessRequest& r, bool isSelect) {
     }
     std::unique_ptr<TXEngineConnection> single; // for a statement outside a transaction
     TXPageRowSink rows(isSelect);
+    int64_t changed = 0;
     try {
         if (mark == tsStart) {
             mTransaction = engine->Acquire();
@@ -231,7 +235,7 @@ void TXServerSession::RunStatement(const TXSessRequest& r, bool isSelect) {
             conn = single.get();
         }
         if (hasText)
-            conn->Execute(r.statement.text, EngineParams(r.statement.params), rows);
+            changed = conn->Execute(r.statement.text, EngineParams(r.statement.params), rows).affected;
         if (single)
             engine->Release(std::move(single));
         if (mark == tsCommit) {
@@ -256,7 +260,7 @@ void TXServerSession::RunStatement(const TXSessRequest& r, bool isSelect) {
     }
 
     if (!isSelect) {
-        CommandDone(id);
+        CommandDone(id, changed);
         return;
     }
     TXResult res;

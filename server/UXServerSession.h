@@ -61,7 +61,7 @@ private:
     void NoteSelectDone(const std::string& key);
     void RollbackOpen();
     void SqlError(const std::string& id, const std::string& text);
-    void CommandDone(const std::string& id);
+    void CommandDone(const std::string& id, int64_t rows);
 
     uint64_t mOwner;
     int32_t mCsid;

@@ -4,7 +4,6 @@ find_package(SQLite3 REQUIRED)
 sv_library(sv_server SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/UXDataServer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UXDataServerUpgrade.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/UXPacket.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UXSchemaUpgrade.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UXSemaphoreTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UXSerialQueue.cpp

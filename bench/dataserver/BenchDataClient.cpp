@@ -4,8 +4,8 @@
 // speed, i.e. the client's own share of the cost.
 #include "dataserver/UXDataClient.h"
 #include "dataserver/UXTCPClientPack.h"
-#include "dataserver/UXTCPPack.h"
 #include "foundation/UXData.h"
+#include "foundation/UXTCPPack.h"
 #include "support/UDataServerProcess.h"
 #include "support/UWaitFor.h"
 

@@ -1,10 +1,9 @@
-// The client's packet reader fed arbitrary byte streams in arbitrary pieces: the bare frame parser,
-// then the whole receive path with the control services of the data client behind it.
-#include "dataserver/UXBuffer.h"
+// The client's receive path fed arbitrary byte streams in arbitrary pieces, with the control services
+// of the data client behind it (the bare packet codec has its own target in fuzz/foundation).
 #include "dataserver/UXDataClient.h"
 #include "dataserver/UXTCPClientPack.h"
-#include "dataserver/UXTCPPack.h"
 #include "foundation/UXData.h"
+#include "foundation/UXTCPPack.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -41,23 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const uint8_t seed = data[0];
     const std::string_view stream(reinterpret_cast<const char*>(data) + 1, size - 1);
-
-    {
-        TXBuffer queue(16);
-        TXTCPPack pack;
-        bool broken = false;
-        InPieces(stream, seed, [&](std::string_view piece) {
-            if (broken)
-                return;
-            queue.Write(piece.data(), int32_t(piece.size()));
-            try {
-                while (TakePackFrame(queue, pack)) {
-                }
-            } catch (const EXPackError&) {
-                broken = true;
-            }
-        });
-    }
 
     {
         TXTCPClientPack pack;

@@ -367,8 +367,10 @@ private:
 
     TXEngineResult Collect(PGresult* res, TXEngineRowSink& sink) {
         TXEngineResult r;
+        // PQcmdTuples also counts the rows a SELECT returned; only writes report changed rows.
         const char* tuples = PQcmdTuples(res);
-        if (tuples && *tuples)
+        const char* status = PQcmdStatus(res);
+        if (tuples && *tuples && !(status && std::strncmp(status, "SELECT", 6) == 0))
             r.affected = std::atoll(tuples);
         if (PQresultStatus(res) != PGRES_TUPLES_OK)
             return r;

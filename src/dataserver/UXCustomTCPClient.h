@@ -1,9 +1,9 @@
 #pragma once
 // The data-server connection: socket (direct or through SOCKS), timers, send and receive queues.
 
-#include "dataserver/UXBuffer.h"
 #include "dataserver/UXLogFile.h"
 #include "dataserver/UXSocksHandshake.h"
+#include "foundation/UXBuffer.h"
 
 #include <QObject>
 #include <QTcpSocket>

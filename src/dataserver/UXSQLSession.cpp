@@ -1,9 +1,9 @@
 #include "dataserver/UXSQLSession.h"
 
 #include "dataserver/UXDataClient.h"
-#include "dataserver/UXTCPPack.h"
 #include "foundation/UXData.h"
 #include "foundation/UXDialogs.h"
+#include "foundation/UXTCPPack.h"
 #include "foundation/UXText.h"
 
 #include <algorithm>
@@ -245,6 +245,7 @@ void TXSQLSession::Commit(const std::string& id) {
     mSQL->TransactionMark = tsNone;
     ClearEvent();
     EventId = id;
+    EventRows = 0;
     Notify(seCommand);
 }
 
@@ -304,6 +305,7 @@ void TXSQLSession::ClearEvent() {
     EventTable.clear();
     EventField.clear();
     EventValue = 0;
+    EventRows = -1;
     EventQuantity = 0;
     EventError.clear();
     EventSemaphore.clear();
@@ -470,6 +472,10 @@ void TXSQLSession::OnFetch(TXData& d) {
     if (!sql->IsSelect) {
         ClearEvent();
         EventId = id;
+        // The count follows the number; a server that does not send it leaves it unknown.
+        if (!d.AtEnd())
+            EventRows = GetI64(d);
+        sql->RowsChanged = EventRows;
         Notify(seCommand);
         FreeSQL(id);
         return;

@@ -32,6 +32,11 @@ enum TXSQLSessionEvent : int32_t {
     seReady = 11,
 };
 
+// A write that had to change a row changed none: another session changed or deleted the record since
+// it was read (Windows-1252).
+inline constexpr const char* kLostUpdateText = "Este registro foi alterado ou exclu\xed"
+                                               "do por outra sess\xe3o.";
+
 using TXSQLSessionNotifyProc = void (*)(void* object, TXSQLSession& session);
 
 struct TXSQLSessionNotifyCall {
@@ -94,6 +99,7 @@ public:
     std::string EventTable;
     std::string EventField;
     int64_t EventValue = 0;
+    int64_t EventRows = -1; // command done: the rows it changed (-1: not reported)
     int32_t EventQuantity = 0;
     std::string EventError;
     std::string EventSemaphore;

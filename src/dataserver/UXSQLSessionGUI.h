@@ -32,6 +32,9 @@ public:
     void Loaded();
     TXSQLSession* Session() const;
 
+    // id itself, or for an empty id the next generated one (IdPrefix and a running number).
+    std::string IdOrNext(const std::string& id);
+
     TXSQL& SQL() override;
     void Select(const std::string& id = {});
     void Command(const std::string& id) override;
@@ -86,7 +89,6 @@ private:
     static void Dispatch(void* object, TXSQLSession& session);
     void Dispatch(TXSQLSession& session);
     TXSQLSession& Checked() const; // "Sessão não inicializada"
-    std::string IdOrNext(const std::string& id);
 
     TXSQLSession* mSession = nullptr;
     QPointer<TXDataClient> mClient; // the one the session belongs to

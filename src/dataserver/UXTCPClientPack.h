@@ -2,7 +2,7 @@
 // Packet layer over the connection: framing, sequence numbers, the id handshake and dispatch to services.
 
 #include "dataserver/UXCustomTCPClient.h"
-#include "dataserver/UXTCPPack.h"
+#include "foundation/UXTCPPack.h"
 
 #include <string_view>
 #include <vector>

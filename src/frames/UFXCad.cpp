@@ -469,7 +469,11 @@ void TFXCad::SaveDone(bool ok, const std::string& error) {
     }
     if (Closing())
         return;
-    if (error != "ROLLBACK")
+    // A record changed or deleted by another session meanwhile: nothing was saved, and what the user
+    // typed stays on the screen.
+    if (error == kLostUpdateText)
+        ShowError(error);
+    else if (error != "ROLLBACK")
         ShowError(Utf8ToCp1252("Erro durante execução de comando id: ") + kSavingId + "\r\n" + error);
     if (mCadOp == coDelete)
         Close(0, true);

@@ -32,7 +32,30 @@ bool HasRecordToUpdate(const TXSQLRecordList& list) {
            std::any_of(list.Hidden().begin(), list.Hidden().end(), loaded);
 }
 
+bool StartsWith(std::string_view text, std::string_view head) {
+    return text.substr(0, head.size()) == head;
+}
+
 } // namespace
+
+// The generated commands go to the session as they are; the data source notes their ids and which of
+// them must change a row.
+class TXDataSource::TWriteSink : public TXSQLCommandSink {
+public:
+    TWriteSink(TXSQLSessionGUI& session, std::vector<TWrite>& writes) : mSession(session), mWrites(writes) {}
+    TXSQL& SQL() override { return mSession.SQL(); }
+    void Command(const std::string& id) override {
+        const std::string& text = mSession.SQL().SQLText;
+        const bool mustChange = StartsWith(text, "UPDATE ") || StartsWith(text, "DELETE ");
+        const std::string sent = mSession.IdOrNext(id);
+        mSession.Command(sent);
+        mWrites.push_back({sent, mustChange});
+    }
+
+private:
+    TXSQLSessionGUI& mSession;
+    std::vector<TWrite>& mWrites;
+};
 
 TXDataSource::TXDataSource(QObject* parent) : QObject(parent) {}
 
@@ -263,6 +286,7 @@ void TXDataSource::CheckKeys(std::vector<std::string>& messages) {
 
 void TXDataSource::Walk(const std::string& fatherId, bool deletions,
                         std::vector<const TXDataSourceRS*>& path) {
+    TWriteSink sink(*SQLSessionGUI, mWrites);
     for (const auto& rs : mRecordSets) {
         if (!SameTextAscii(rs->Struct.FatherTable, fatherId))
             continue;
@@ -271,10 +295,10 @@ void TXDataSource::Walk(const std::string& fatherId, bool deletions,
         path.push_back(rs.get());
         const bool writes = !rs->Struct.TableName.empty();
         if (!deletions && writes)
-            GetStatement(rs->Id, true)->GenerateUpdates(*SQLSessionGUI, false);
+            GetStatement(rs->Id, true)->GenerateUpdates(sink, false);
         Walk(rs->Id, deletions, path);
         if (deletions && writes)
-            GetStatement(rs->Id, true)->GenerateUpdates(*SQLSessionGUI, true);
+            GetStatement(rs->Id, true)->GenerateUpdates(sink, true);
         path.pop_back();
     }
 }
@@ -304,6 +328,9 @@ bool TXDataSource::ApplyUpdates(const std::string& commandId) {
     }
 
     const std::string previousPrefix = s->IdPrefix;
+    mWrites.clear();
+    mCommitDeferred = false;
+    mLost = false;
     try {
         s->IdPrefix = commandId;
         s->StartTransaction();
@@ -317,39 +344,85 @@ bool TXDataSource::ApplyUpdates(const std::string& commandId) {
         if (BeforeCommit)
             BeforeCommit(*this);
         mSavingId = commandId;
-        s->Commit(commandId); // with nothing sent, answered (OnSaveDone) before it returns
         s->IdPrefix = previousPrefix;
+        mCommitDeferred =
+            std::any_of(mWrites.begin(), mWrites.end(), [](const TWrite& w) { return w.MustChange; });
+        if (!mCommitDeferred)
+            s->Commit(commandId); // with nothing sent, answered (OnSaveDone) before it returns
         return true;
     } catch (const std::exception& e) {
         mSavingId.clear();
+        mCommitDeferred = false;
         s->IdPrefix = previousPrefix;
-        // The statements already sent hold a server transaction open: roll it back there too, under an
-        // id of its own so that the save's id is never answered by it.
-        try {
-            if (s->Session() && s->InTransaction()) {
-                const bool sent = s->SQL().TransactionMark == tsRunning;
-                s->Rollback();
-                if (sent) {
-                    TXSQL& end = s->SQL();
-                    end.ClearSQL();
-                    end.ClearParams();
-                    end.TransactionMark = tsRollBack;
-                    s->Command(commandId + ".rollback" + std::to_string(++mRollbacks));
-                }
-            }
-        } catch (const std::exception&) {
-            // The connection is gone: the server ends the session's transaction itself.
-        }
+        AbandonTransaction(*s, commandId);
         ShowError(e.what());
         return false;
     }
 }
 
+// The statements already sent hold a server transaction open: it is rolled back there too, under an id
+// of its own so that the save's id is never answered by it.
+void TXDataSource::AbandonTransaction(TXSQLSessionGUI& s, const std::string& commandId) {
+    try {
+        if (s.Session() && s.InTransaction()) {
+            const bool sent = s.SQL().TransactionMark == tsRunning;
+            s.Rollback();
+            if (sent) {
+                TXSQL& end = s.SQL();
+                end.ClearSQL();
+                end.ClearParams();
+                end.TransactionMark = tsRollBack;
+                s.Command(commandId + ".rollback" + std::to_string(++mRollbacks));
+            }
+        }
+    } catch (const std::exception&) {
+        // The connection is gone: the server ends the session's transaction itself.
+    }
+}
+
+// Once every generated command is answered, the deferred commit goes out, or, when an UPDATE or DELETE
+// changed no row, the transaction is rolled back and the save ends as lost. A failed command needs no
+// care here: the server refuses the rest and answers the commit with "ROLLBACK".
+void TXDataSource::WriteAnswered(TXSQLSession& session) {
+    const auto it = std::find_if(mWrites.begin(), mWrites.end(),
+                                 [&](const TWrite& w) { return SameTextAscii(w.Id, session.EventId); });
+    if (it == mWrites.end())
+        return;
+    if (session.EventCode == seCommand && it->MustChange && session.EventRows == 0)
+        mLost = true;
+    mWrites.erase(it);
+    if (!mWrites.empty())
+        return;
+    mCommitDeferred = false;
+    TXSQLSessionGUI* s = mNotified;
+    const std::string id = mSavingId;
+    std::string error;
+    if (s && !mLost) {
+        try {
+            s->Commit(id);
+            return;
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+    }
+    mSavingId.clear();
+    if (s)
+        AbandonTransaction(*s, id);
+    if (OnSaveDone)
+        OnSaveDone(*this, false, mLost ? std::string(kLostUpdateText) : error);
+}
+
 void TXDataSource::SessionEvent(void* object, TXSQLSession& session) {
     auto* self = static_cast<TXDataSource*>(object);
-    if (self->mSavingId.empty() || !SameTextAscii(session.EventId, self->mSavingId))
+    if (self->mSavingId.empty())
         return;
     if (session.EventCode != seCommand && session.EventCode != seSQLError)
+        return;
+    if (self->mCommitDeferred) {
+        self->WriteAnswered(session);
+        return;
+    }
+    if (!SameTextAscii(session.EventId, self->mSavingId))
         return;
     const bool ok = session.EventCode == seCommand;
     const std::string error = ok ? std::string() : session.EventError;

@@ -40,7 +40,8 @@ public:
     std::function<void(TXDataSource& sender)> OnApplyUpdates;
     std::function<void(TXDataSource& sender)> BeforeCommit;
     // The end of a save sent by ApplyUpdates: the answer under its command id, success or the server's
-    // text ("ROLLBACK" when an earlier statement failed).
+    // text ("ROLLBACK" when an earlier statement failed), or kLostUpdateText when a written-back UPDATE or
+    // DELETE changed no row (the transaction is then rolled back, nothing is saved).
     std::function<void(TXDataSource& sender, bool ok, const std::string& error)> OnSaveDone;
 
     std::string Name() const { return objectName().toStdString(); }
@@ -95,9 +96,23 @@ private:
     void CheckKeys(std::vector<std::string>& messages);
     void Walk(const std::string& fatherId, bool deletions, std::vector<const TXDataSourceRS*>& path);
     static void SessionEvent(void* object, TXSQLSession& session);
+    void WriteAnswered(TXSQLSession& session);
+    void AbandonTransaction(TXSQLSessionGUI& s, const std::string& commandId);
+
+    // A generated command sent and not yet answered; an UPDATE or DELETE must change a row.
+    struct TWrite {
+        std::string Id;
+        bool MustChange = false;
+    };
+    class TWriteSink;
 
     std::vector<std::unique_ptr<TXDataSourceRS>> mRecordSets; // sorted by id, letter case ignored
     QPointer<TXSQLSessionGUI> mNotified;                      // the session whose events are watched
     std::string mSavingId;
     int mRollbacks = 0;
+    // While UPDATEs or DELETEs are unanswered the commit waits, so that one that changed no row rolls
+    // the save back instead of committing the rest of it.
+    std::vector<TWrite> mWrites;
+    bool mCommitDeferred = false;
+    bool mLost = false;
 };

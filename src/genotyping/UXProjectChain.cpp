@@ -9,6 +9,7 @@
 #include <QMetaObject>
 
 #include <exception>
+#include <stdexcept>
 
 namespace {
 
@@ -68,6 +69,13 @@ void TXProjectChain::AddCommand(const std::string& name, const std::string& sql,
     s.Params = std::move(params);
     s.Wait = wait;
     mSteps.push_back(std::move(s));
+}
+
+void TXProjectChain::RequireChangedRow(const std::string& message) {
+    if (mSteps.empty() || mSteps.back().Kind != skCommand)
+        throw std::logic_error("RequireChangedRow without a command");
+    mSteps.back().MustChange = true;
+    mSteps.back().NoRowMessage = message.empty() ? std::string(kLostUpdateText) : message;
 }
 
 void TXProjectChain::AddStartTransaction() {
@@ -181,6 +189,7 @@ void TXProjectChain::Notify(void* object, TXSQLSession& session) {
     case seSQLError:
         e.Id = session.EventId;
         e.Error = session.EventError;
+        e.Rows = session.EventRows;
         break;
     case seSemaphoreAcquired:
     case seSemaphoreInUse:
@@ -231,6 +240,14 @@ void TXProjectChain::Handle(const TEvent& e) {
             mCommitting = false;
             mTransaction = false;
             mResult.Committed = true;
+        }
+        if (e.Code == seCommand) {
+            const TStep& step = mSteps.at(mNext - 1);
+            // A count the server did not send (-1) is not a lost row.
+            if (step.MustChange && e.Rows == 0) {
+                End(ceStatusChanged, step.NoRowMessage);
+                return;
+            }
         }
         if (e.Code == seSelect) {
             // A copy: the step may add steps while it decides.

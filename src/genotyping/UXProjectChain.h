@@ -84,6 +84,9 @@ public:
                    const std::string& wait = {});
     void AddCommand(const std::string& name, const std::string& sql, TParamsProc params,
                     const std::string& wait = {});
+    // The command added last must change a row: when its answer reports none, the chain ends as
+    // ceStatusChanged with message (empty: kLostUpdateText), rolling its transaction back.
+    void RequireChangedRow(const std::string& message = {});
     // The next command starts a transaction; AddCommit sends its commit under name.
     void AddStartTransaction();
     void AddCommit(const std::string& name, const std::string& wait = {});
@@ -124,6 +127,8 @@ private:
         TRowsProc Rows;
         TActionProc Action;
         std::function<void()> Start;
+        bool MustChange = false;
+        std::string NoRowMessage;
     };
     struct TEvent {
         int32_t Code = 0;
@@ -131,6 +136,7 @@ private:
         std::string Error;
         std::string Semaphore;
         std::string Key;
+        int64_t Rows = -1;
     };
 
     static void Notify(void* object, TXSQLSession& session);

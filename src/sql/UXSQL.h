@@ -28,6 +28,9 @@ public:
     std::string SQLText; // sent instead of the parts when not empty
     TXSQLTransactionStatus TransactionMark = tsNone;
     int32_t Number = -1; // within its session; -1 outside one
+    // Sent as a command: the rows it changed, as its answer reported them; -1 before the answer or when
+    // the server does not report them.
+    int64_t RowsChanged = -1;
 
     TXSQLRecordList& Records() { return mRecords; }
     const TXSQLRecordList& Records() const { return mRecords; }

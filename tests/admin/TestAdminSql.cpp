@@ -41,7 +41,7 @@ TEST_F(AdminSql, TypedParametersGoInAndRowsComeOutAsTableAndCsv) {
     TRun r = Sql({"CREATE TABLE PESSOA (ID INTEGER, NOME VARCHAR(40), PESO NUMERIC(15,4), ALTURA DOUBLE "
                   "PRECISION, NASC TIMESTAMP)"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "OK\n");
+    EXPECT_EQ(r.out, "OK, 0 rows\n");
     r = Sql({"--param", "I:ID=1", "--param", "NOME=Jo\xC3\xA3o, \"J\xC3\xA9\"", "--param", "C:PESO=72.5",
              "--param", "E:ALTURA=1.75", "--param", "D:NASC=1990-07-15 08:30:00",
              "INSERT INTO PESSOA VALUES (:ID, :NOME, :PESO, :ALTURA, :NASC)"});
@@ -49,6 +49,7 @@ TEST_F(AdminSql, TypedParametersGoInAndRowsComeOutAsTableAndCsv) {
     r = Sql({"--param", "I:ID=2", "--param", "S:NOME=", "--param", "D:NASC=2001-01-02",
              "INSERT INTO PESSOA (ID, NOME, NASC) VALUES (:ID, :NOME, :NASC)"});
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "OK, 1 row\n");
 
     r = Sql({"SELECT ID, NOME, PESO, ALTURA, NASC FROM PESSOA ORDER BY ID"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -72,6 +73,14 @@ TEST_F(AdminSql, TypedParametersGoInAndRowsComeOutAsTableAndCsv) {
     r = Sql({"--csv", "SELECT ID FROM PESSOA WHERE ID > 100"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "ID\n");
+
+    // A write says how many rows it changed, none included.
+    r = Sql({"UPDATE PESSOA SET PESO = 1 WHERE ID <= 2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "OK, 2 rows\n");
+    r = Sql({"DELETE FROM PESSOA WHERE ID = 99"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "OK, 0 rows\n");
 }
 
 TEST_F(AdminSql, ErrorsGoToStderrWithStatusOne) {

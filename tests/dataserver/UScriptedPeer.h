@@ -1,8 +1,8 @@
 #pragma once
 // A scripted server on 127.0.0.1 for the transport cases a real data server never produces.
 
-#include "dataserver/UXBuffer.h"
-#include "dataserver/UXTCPPack.h"
+#include "foundation/UXBuffer.h"
+#include "foundation/UXTCPPack.h"
 #include "support/UWaitFor.h"
 
 #include <QTcpServer>

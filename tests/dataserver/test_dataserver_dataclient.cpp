@@ -5,6 +5,7 @@
 
 #include "dataserver/UXAuthKey.h"
 #include "dataserver/UXDataClient.h"
+#include "dataserver/UXSQLSession.h"
 #include "dataserver/UXTCPClientPack.h"
 #include "foundation/UXCipher.h"
 #include "foundation/UXData.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -69,6 +71,50 @@ TEST_F(DataClientScripted, CheckSendsTheScrambledPasswordAndCountsPendingChecks)
     ASSERT_TRUE(peer.WaitFrames(3));
     EXPECT_EQ(peer.Frames()[2].Command, "LOGOUT");
     EXPECT_EQ(peer.Frames()[2].Payload, "");
+}
+
+// A command's answer: the rows it changed after the statement number, or nothing after it from a server
+// of the older shape (then the count is unknown, -1).
+TEST_F(DataClientScripted, CommandAnswersReportTheRowsTheyChangedWhenTheServerSendsThem) {
+    struct Seen {
+        std::vector<std::string> log;
+    } seen;
+    auto notify = [](void* object, TXSQLSession& s) {
+        if (s.EventCode != seCommand)
+            return;
+        const TXSQL* sql = s.FindSQL(s.EventId);
+        static_cast<Seen*>(object)->log.push_back(s.EventId + " " + std::to_string(s.EventRows) + " " +
+                                                  (sql ? std::to_string(sql->RowsChanged) : "gone"));
+    };
+    TXSQLSession& s = client.CreateSession("geral", "", notify, &seen);
+    ASSERT_TRUE(peer.WaitFrames(1));
+    peer.Send("SESS", "CREATE", Payload([&](TXData& d) {
+                  PutI(d, s.CSID());
+                  PutS(d, "SARVOLENTIS");
+                  PutS(d, "geral");
+                  PutBool(d, true);
+                  PutI(d, 5);
+              }));
+    ASSERT_TRUE(WaitFor([&] { return s.Ready(); }));
+    for (const char* id : {"new", "old", "none"}) {
+        s.SQL().SQLText = "UPDATE T SET A = 1";
+        s.Command(id);
+    }
+    auto answer = [&](const std::string& id, std::optional<int64_t> rows) {
+        peer.Send("SESS", "FETCH", Payload([&](TXData& d) {
+                      PutI(d, s.CSID());
+                      PutS(d, id);
+                      PutI(d, -1);
+                      if (rows)
+                          PutI64(d, *rows);
+                  }));
+    };
+    answer("new", 3);
+    answer("old", std::nullopt);
+    answer("none", 0);
+    ASSERT_TRUE(WaitFor([&] { return seen.log.size() == 3; }));
+    EXPECT_EQ(seen.log, (std::vector<std::string>{"new 3 3", "old -1 -1", "none 0 0"}));
+    s.Release();
 }
 
 TEST_F(DataClientScripted, UpgradeEndSendsSetVersionOnlyWhenTheHandlerGivesOne) {

@@ -1,7 +1,7 @@
 // Queue, frame and log formats of the transport, without a socket.
-#include "dataserver/UXBuffer.h"
 #include "dataserver/UXLogFile.h"
-#include "dataserver/UXTCPPack.h"
+#include "foundation/UXBuffer.h"
+#include "foundation/UXTCPPack.h"
 
 #include <gtest/gtest.h>
 
@@ -168,8 +168,35 @@ TEST(PackFrame, FramesWhoseFieldsDoNotAddUpAreRejected) {
         TXTCPPack p;
         EXPECT_THROW(TakePackFrame(q, p), EXPackError) << c.name;
         EXPECT_EQ(q.Count(), int32_t(c.bytes.size())) << c.name;
+        // The data server's reading of the same bytes, from its string buffer.
+        EXPECT_EQ(ParsePackFrame(c.bytes, p).status, TXPackParse::Malformed) << c.name;
     }
     EXPECT_THROW(PackFrame(0, 0, std::string(256, 'S'), "C", "", 1), EXPackError);
+}
+
+// The data server reads from one string: frame after frame, the rest awaited, and a frame above its own
+// limit refused as soon as its length is in, without waiting for its bytes.
+TEST(PackFrame, TheServersReadingFromAStringStopsAtItsLimit) {
+    std::string out;
+    AppendPackFrame(out, 3, 0, "SESS", "FETCH", "abc", 1);
+    AppendPackFrame(out, 3, 0, "", "$LIB$WARNING", "", 2);
+    TXTCPPack p;
+    TXPackParseResult r = ParsePackFrame(out, p, 64);
+    ASSERT_EQ(r.status, TXPackParse::Packet);
+    EXPECT_EQ(r.consumed, size_t(16 + 4 + 5 + 3));
+    EXPECT_EQ(p.ConnectionId, 3u);
+    EXPECT_EQ(p.Command, "FETCH");
+    EXPECT_EQ(p.Payload, "abc");
+    r = ParsePackFrame(std::string_view(out).substr(r.consumed, 20), p, 64);
+    EXPECT_EQ(r.status, TXPackParse::NeedMore);
+    r = ParsePackFrame(std::string_view(out).substr(28), p, 64);
+    ASSERT_EQ(r.status, TXPackParse::Packet);
+    EXPECT_EQ(p.Command, "$LIB$WARNING");
+    EXPECT_EQ(p.Seq, 2);
+
+    const std::string big = PackFrame(0, 0, "S", "C", std::string(100, 'x'), 1);
+    EXPECT_EQ(ParsePackFrame(big.substr(0, 4), p, 64).status, TXPackParse::Malformed);
+    EXPECT_EQ(ParsePackFrame(big.substr(0, 4), p, 200).status, TXPackParse::NeedMore);
 }
 
 TEST(LogFile, EntryFormat) {

@@ -3,6 +3,7 @@
 // commit itself) and the deletion of a master with its details in one transaction.
 #include "UCadFixture.h"
 
+#include "dataserver/UXSQLSession.h"
 #include "dataserver/UXSQLSessionGUI.h"
 #include "foundation/UXQtText.h"
 #include "shell/UFXMain.h"
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -304,6 +306,78 @@ TEST_F(CadTest, AFailedDeletionClosesAfterItsMessageAndDeletesNothing) {
     EXPECT_EQ(Rows("SELECT (SELECT COUNT(*) FROM CADM WHERE ID=1) AS A, (SELECT COUNT(*) FROM CADD WHERE "
                    "ID_CADM=1) AS B"),
               "1,2");
+}
+
+// Another session deletes or changes the record (or one of its details) while this one edits it. The
+// UPDATE or DELETE that finds no row makes the save fail as a whole: the message, nothing written (not
+// even the rows that still matched), and the frame open with what was typed. A deletion closes, as every
+// failed deletion does.
+TEST_F(CadTest, ARecordChangedOrDeletedByAnotherSessionIsNotReportedAsSaved) {
+    struct TLostCase {
+        const char* name;
+        TCadOp op;
+        const char* other; // what the other session commits meanwhile
+        const char* after; // the rows afterwards
+        bool closes;
+    };
+    const char* rows = "SELECT M.ID, M.NOME, D.ID AS DID FROM CADM M LEFT JOIN CADD D ON D.ID_CADM = M.ID "
+                       "WHERE M.ID = 2 OR D.ID = 21 ORDER BY M.ID, D.ID";
+    const TLostCase cases[] = {
+        {"master deleted", coUpdate, "DELETE FROM CADD WHERE ID_CADM = 2;DELETE FROM CADM WHERE ID = 2", "",
+         false},
+        {"detail deleted", coUpdate, "DELETE FROM CADD WHERE ID = 20", "2,DOIS,", false},
+        {"detail key changed", coUpdate, "UPDATE CADD SET ID = 21 WHERE ID = 20", "2,DOIS,21", false},
+        {"deleted before the deletion", coDelete,
+         "DELETE FROM CADD WHERE ID_CADM = 2;DELETE FROM CADM WHERE ID = 2", "", true},
+    };
+    for (const TLostCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(sess->Exec("DELETE FROM CADD WHERE ID_CADM = 2 OR ID = 21"), "");
+        ASSERT_EQ(sess->Exec("DELETE FROM CADM WHERE ID = 2"), "");
+        ASSERT_EQ(sess->Exec("INSERT INTO CADM (ID, NOME) VALUES (2, 'DOIS')"), "");
+        ASSERT_EQ(sess->Exec("INSERT INTO CADD (ID, ID_CADM, VAL) VALUES (20, 2, 200)"), "");
+        dialogs.Clear();
+        closedWith = -1;
+        ASSERT_TRUE(Open(c.op, 2));
+        ASSERT_TRUE(ConfirmReady());
+        if (c.op == coUpdate) {
+            frame->ENome->setFocus();
+            frame->ENome->selectAll();
+            QTest::keyClicks(frame->ENome, "NOVO NOME");
+        }
+        auto otherConn = Connect();
+        auto other = OpenSession(*otherConn);
+        std::string text = c.other;
+        for (std::string step; !text.empty();) {
+            const size_t cut = text.find(';');
+            step = text.substr(0, cut);
+            text = cut == std::string::npos ? "" : text.substr(cut + 1);
+            ASSERT_EQ(other->Exec(step), "") << step;
+        }
+        other.reset();
+
+        QTest::mouseClick(frame->BConfirm, Qt::LeftButton);
+        WaitFor(
+            [&] { return !frame || frame->Closing() || (frame->WaitCount() == 0 && !frame->SaveInFlight()); },
+            20000);
+        Pump(20);
+        EXPECT_EQ(dialogs.Texts(mtError), std::vector<std::string>{kLostUpdateText});
+        EXPECT_EQ(Rows(rows), c.after) << "nothing of the save was written";
+        if (c.closes) {
+            TXMainExec::Instance().Drain();
+            EXPECT_EQ(closedWith, 0);
+            continue;
+        }
+        ASSERT_TRUE(frame && !frame->Closing());
+        EXPECT_EQ(frame->WaitCount(), 0);
+        EXPECT_TRUE(frame->DE->Enabled());
+        EXPECT_TRUE(frame->BConfirm->isEnabled());
+        EXPECT_EQ(FromQString(frame->ENome->text()), "NOVO NOME") << "what was typed is kept";
+        EXPECT_EQ(frame->DE->GetValue("NOME").AsString(), "NOVO NOME");
+        frame->BCancel->click();
+        TXMainExec::Instance().Drain();
+        EXPECT_EQ(closedWith, 0);
+    }
 }
 
 TEST_F(CadTest, AFailedFieldCheckKeepsTheFrameEditable) {

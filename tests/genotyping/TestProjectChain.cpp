@@ -176,6 +176,19 @@ TEST_F(ProjectChainTest, EveryEndReleasesTheProjectAndRollsBack) {
              t.AddSave(1);
          },
          ""},
+        {"a write that must change a row changed none", ceStatusChanged,
+         [](ProjectChainTest& t) {
+             t.chain->AddStartTransaction();
+             t.chain->AddCommand("ins.gene1", kInsertGene, Gene(1));
+             t.chain->AddCommand("upd.tipo", "UPDATE GENOTIPAGEM SET TIPO_COLETA = 'R' WHERE ID = 7",
+                                 nullptr);
+             t.chain->RequireChangedRow(); // changes one: goes on
+             t.chain->AddCommand("upd.status",
+                                 "UPDATE GENOTIPAGEM SET STATUS = 2 WHERE ID = 7 AND STATUS = 0", nullptr);
+             t.chain->RequireChangedRow();
+             t.chain->AddCommit("commit");
+         },
+         "Este registro foi alterado ou excluído por outra sessão."},
         {"SQL error in the transaction", ceSQLError, [](ProjectChainTest& t) { t.AddSave(1, 1); }, "*"},
         {"SQL error before the transaction", ceSQLError,
          [](ProjectChainTest& t) {
@@ -217,6 +230,7 @@ TEST_F(ProjectChainTest, EveryEndReleasesTheProjectAndRollsBack) {
         EXPECT_TRUE(OtherAcquires()) << "the semaphore must be free at once";
         EXPECT_FALSE(sess->gui.InTransaction());
         EXPECT_EQ(Genes(), 0) << "nothing of the transaction stays";
+        EXPECT_EQ(sess->Count("SELECT COUNT(*) FROM GENOTIPAGEM WHERE TIPO_COLETA = 'R'"), 0);
 
         // The same session and chain save at the next attempt.
         ASSERT_EQ(sess->Exec("UPDATE GENOTIPAGEM SET STATUS = 1"), "");

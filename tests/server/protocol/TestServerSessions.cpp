@@ -187,6 +187,40 @@ TEST_F(SessionTest, TypedParametersAndNullsRoundTrip) {
     EXPECT_NE(err, "ROLLBACK");
 }
 
+// Every command's reply carries the rows it changed after the statement number; a reader of the older
+// shape (CSID, id, number) reads its members unchanged and ignores the rest.
+TEST_F(SessionTest, CommandRepliesCarryTheRowsTheyChanged) {
+    ASSERT_EQ(sess->Exec("CREATE TABLE RC (ID INTEGER NOT NULL PRIMARY KEY, V VARCHAR(10))"), "");
+    struct Case {
+        const char* sql;
+        const char* mark;
+        int64_t rows;
+    };
+    const Case cases[] = {
+        {"INSERT INTO RC (ID, V) VALUES (1, 'a')", "tsNone", 1},
+        {"INSERT INTO RC (ID, V) SELECT ID + 1, V FROM RC", "tsNone", 1},
+        {"INSERT INTO RC (ID, V) SELECT ID + 2, 'b' FROM RC", "tsNone", 2},
+        {"UPDATE RC SET V = 'c' WHERE ID >= 2", "tsNone", 3},
+        {"UPDATE RC SET V = 'c' WHERE ID = 99", "tsNone", 0},
+        {"SELECT * FROM RC", "tsNone", 0},
+        {"DELETE FROM RC WHERE ID = 4", "tsStart", 1},
+        {"DELETE FROM RC WHERE ID = 4", "tsRunning", 0},
+        {"UPDATE RC SET V = 'd'", "tsCommit", 3},
+        {"", "tsStart", 0},
+        {"", "tsCommit", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sess->ExecRows(c.sql, c.mark), c.rows) << c.sql << " " << c.mark;
+    EXPECT_EQ(Count(*sess, "SELECT COUNT(*) FROM RC WHERE V = 'd'"), 3);
+
+    sess->SendCommand("old-reader", "DELETE FROM RC WHERE ID = 1");
+    TXData old = sess->Reply("old-reader").Data();
+    EXPECT_EQ(GetI(old), sess->Csid());
+    EXPECT_EQ(GetS(old), "old-reader");
+    EXPECT_EQ(GetI(old), -1);
+    EXPECT_EQ(old.Size - old.Pos + 1, 8); // what an older reader leaves unread: the count alone
+}
+
 TEST_F(SessionTest, FailedStatementRollsTheTransactionBackAndRefusesTheRest) {
     ASSERT_EQ(sess->Exec("CREATE TABLE TX (ID INTEGER NOT NULL PRIMARY KEY, V VARCHAR(10))"), "");
     const std::string ins = "INSERT INTO TX (ID, V) VALUES (:ID, 'v')";

@@ -189,6 +189,22 @@ public:
         SendCommand(id, sql, mark, std::move(params));
         return ReplyError(id);
     }
+    // The rows the command changed, from its FETCH reply; throws on an SQL error.
+    int64_t ExecRows(const std::string& sql, const std::string& mark = "tsNone",
+                     std::vector<TXSQLWireParam> params = {}) {
+        const std::string id = "cmd" + std::to_string(mNext++);
+        SendCommand(id, sql, mark, std::move(params));
+        TPack p = Reply(id);
+        TXData d = p.Data();
+        GetI(d);
+        GetS(d);
+        if (p.command != "FETCH")
+            throw std::runtime_error(sql + ": " + GetS(d));
+        GetI(d);
+        const int64_t rows = GetI64(d);
+        EXPECT_TRUE(d.AtEnd());
+        return rows;
+    }
     TSelectResult Select(const std::string& sql, std::vector<TXSQLWireParam> params = {},
                          const std::string& mark = "tsNone") {
         const std::string id = "sel" + std::to_string(mNext);

@@ -1,4 +1,4 @@
-#include "dataserver/UXBuffer.h"
+#include "foundation/UXBuffer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,8 @@
-#include "dataserver/UXTCPPack.h"
+#include "foundation/UXTCPPack.h"
 
-#include "dataserver/UXBuffer.h"
+#include "foundation/UXBuffer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -41,10 +42,12 @@ void WriteFrame(char* p, int32_t total, uint16_t connectionId, uint16_t reserved
     Put16(p + 6, reserved);
     p += 8;
     *p++ = char(service.size());
-    std::memcpy(p, service.data(), service.size());
+    if (!service.empty())
+        std::memcpy(p, service.data(), service.size());
     p += service.size();
     *p++ = char(command.size());
-    std::memcpy(p, command.data(), command.size());
+    if (!command.empty())
+        std::memcpy(p, command.data(), command.size());
     p += command.size();
     Put32(p, int32_t(payload.size()));
     p += 4;
@@ -52,6 +55,13 @@ void WriteFrame(char* p, int32_t total, uint16_t connectionId, uint16_t reserved
         std::memcpy(p, payload.data(), payload.size());
     p += payload.size();
     Put16(p, seq);
+}
+
+TXPackParseResult Malformed(std::string why) {
+    TXPackParseResult r;
+    r.status = TXPackParse::Malformed;
+    r.error = std::move(why);
+    return r;
 }
 
 } // namespace
@@ -65,6 +75,14 @@ int32_t PackFrameSize(std::string_view service, std::string_view command, std::s
     return int32_t(total);
 }
 
+void AppendPackFrame(std::string& out, uint16_t connectionId, uint16_t reserved, std::string_view service,
+                     std::string_view command, std::string_view payload, uint16_t seq) {
+    const int32_t total = PackFrameSize(service, command, payload);
+    const size_t at = out.size();
+    out.resize(at + size_t(total));
+    WriteFrame(out.data() + at, total, connectionId, reserved, service, command, payload, seq);
+}
+
 void AppendPackFrame(TXBuffer& queue, uint16_t connectionId, uint16_t reserved, std::string_view service,
                      std::string_view command, std::string_view payload, uint16_t seq) {
     const int32_t total = PackFrameSize(service, command, payload);
@@ -74,41 +92,44 @@ void AppendPackFrame(TXBuffer& queue, uint16_t connectionId, uint16_t reserved, 
 
 std::string PackFrame(uint16_t connectionId, uint16_t reserved, std::string_view service,
                       std::string_view command, std::string_view payload, uint16_t seq) {
-    const int32_t total = PackFrameSize(service, command, payload);
-    std::string frame(size_t(total), '\0');
-    WriteFrame(frame.data(), total, connectionId, reserved, service, command, payload, seq);
+    std::string frame;
+    AppendPackFrame(frame, connectionId, reserved, service, command, payload, seq);
     return frame;
 }
 
-bool TakePackFrame(TXBuffer& queue, TXTCPPack& pack) {
-    if (queue.Count() < 4)
-        return false;
-    const int32_t total = Get32(queue.ReadPtr(4));
-    if (total < kPackHeaderSize || total > kMaxPackSize)
-        throw EXPackError("invalid package length " + std::to_string(total));
-    if (queue.Count() < total)
-        return false;
-    const char* p = queue.ReadPtr(total);
-    const char* end = p + total;
-    const auto fail = [] { throw EXPackError("malformed package"); };
+std::string PackFrame(const TXTCPPack& pack) {
+    return PackFrame(pack.ConnectionId, pack.Reserved, pack.Service, pack.Command, pack.Payload, pack.Seq);
+}
 
+TXPackParseResult ParsePackFrame(std::string_view bytes, TXTCPPack& pack, int32_t maxLength) {
+    TXPackParseResult r;
+    if (bytes.size() < 4)
+        return r;
+    const int32_t total = Get32(bytes.data());
+    if (total < kPackHeaderSize || total > std::min(maxLength, kMaxPackSize))
+        return Malformed("invalid package length " + std::to_string(total));
+    if (bytes.size() < size_t(total))
+        return r;
+    const char* p = bytes.data();
+    const char* end = p + total;
     const uint16_t connectionId = Get16(p + 4);
     const uint16_t reserved = Get16(p + 6);
     p += 8;
     const int32_t serviceLen = uint8_t(*p++);
+    // What must still follow the service name: the command's length byte at least.
     if (end - p < serviceLen + 1)
-        fail();
+        return Malformed("malformed package: service length overruns it");
     const char* service = p;
     p += serviceLen;
     const int32_t commandLen = uint8_t(*p++);
     if (end - p < commandLen + 4)
-        fail();
+        return Malformed("malformed package: command length overruns it");
     const char* command = p;
     p += commandLen;
     const int32_t payloadLen = Get32(p);
     p += 4;
     if (payloadLen < 0 || end - p != int64_t(payloadLen) + 2)
-        fail();
+        return Malformed("malformed package: payload length does not match the package length");
 
     pack.ConnectionId = connectionId;
     pack.Reserved = reserved;
@@ -116,6 +137,23 @@ bool TakePackFrame(TXBuffer& queue, TXTCPPack& pack) {
     pack.Command.assign(command, size_t(commandLen));
     pack.Payload.assign(p, size_t(payloadLen));
     pack.Seq = Get16(p + payloadLen);
-    queue.Consume(total);
+    r.status = TXPackParse::Packet;
+    r.consumed = size_t(total);
+    return r;
+}
+
+bool TakePackFrame(TXBuffer& queue, TXTCPPack& pack) {
+    if (queue.Count() < 4)
+        return false;
+    TXPackParseResult r = ParsePackFrame(std::string_view(queue.ReadPtr(4), 4), pack);
+    if (r.status == TXPackParse::NeedMore) {
+        const int32_t total = Get32(queue.ReadPtr(4));
+        if (queue.Count() < total)
+            return false;
+        r = ParsePackFrame(std::string_view(queue.ReadPtr(total), size_t(total)), pack);
+    }
+    if (r.status == TXPackParse::Malformed)
+        throw EXPackError(r.error);
+    queue.Consume(int32_t(r.consumed));
     return true;
 }
