@@ -61,6 +61,10 @@ const char* const kSQLGenes =
     "SELECT genotipagemgene.id_genotipagem, genotipagemgene.id_gene, gene.codigo_lab, "
     "gene.nome as nome FROM genotipagemgene, gene "
     "WHERE genotipagemgene.id_genotipagem=:id AND gene.id=genotipagemgene.id_gene";
+// The registration words its busy message apart from the other screens that hold the project.
+const char* const kInUse =
+    "Outra conex\xe3o acessando o Projeto da Genotipagem.\r\nAguarde alguns segundos e "
+    "tente a atualiza\xe7\xe3o novamente.";
 const char* const kSQLPlacas = "SELECT count(1) AS placa_gerada FROM genotip_placa WHERE id_genotipagem=:id";
 const char* const kSQLControls =
     "SELECT gc.id_controle, gc.id_genotipagem, gc.nome_livre, gc.poco , ctl.nome as nome_controle, "
@@ -359,11 +363,9 @@ void TFGenotipagemCad::Build() {
     mGridCtl->SetDataEntry(mCtl);
 
     connect(mBGeneAdd, &QPushButton::clicked, this, [this] {
+        // Every picked gene is a new row: the grid's current row is never overwritten.
         Guarded([&] {
-            const std::string error =
-                CallFromControl(mBGeneAdd, "TFGeneSel", "gene", true, true, "id_gene=id;codigo_lab;nome");
-            if (!error.empty())
-                ShowError(error);
+            CallFrame(mGene, "gene", nullptr, "TFGeneSel", "id_gene=id;codigo_lab;nome", true, true);
         });
     });
     connect(mBGeneDel, &QPushButton::clicked, this, [this] {
@@ -697,6 +699,7 @@ void TFGenotipagemCad::StartSave() {
         return;
     delete mChain;
     mChain = new TXProjectChain(Session(), this);
+    mChain->InUseMessage = kInUse;
     mChain->OnEnable = [this](bool enabled) {
         if (enabled)
             AllowEdit();

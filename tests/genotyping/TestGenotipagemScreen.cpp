@@ -205,7 +205,7 @@ TEST_F(GenotipagemScreen, AProjectHeldByAnotherClientIsRefusedAndTheScreenStaysU
     f->BConfirm->click();
     ASSERT_TRUE(WaitFor([&] { return !f->Chain()->Running(); }));
     EXPECT_EQ(Shown(),
-              "Outra sessão acessando este Projeto da Genotipagem.\r\nAguarde alguns segundos e tente a "
+              "Outra conexão acessando o Projeto da Genotipagem.\r\nAguarde alguns segundos e tente a "
               "atualização novamente.");
     EXPECT_EQ(f->WaitCount(), 0);
     EXPECT_TRUE(f->BConfirm->isEnabled());
