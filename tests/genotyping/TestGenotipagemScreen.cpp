@@ -5,9 +5,9 @@
 
 #include "frames/UXDataEntry.h"
 #include "frames/UXGridDE.h"
+#include "frames/UXSQLGrid.h"
 #include "genotyping/UFGenotipagemCad.h"
 #include "genotyping/UXProjectChain.h"
-#include "frames/UXSQLGrid.h"
 #include "screens/registry/UFRegistrySel.h"
 #include "screens/registry/URegistryScreens.h"
 #include "shell/UXUserRights.h"

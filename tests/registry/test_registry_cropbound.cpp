@@ -19,8 +19,8 @@
 #include "screens/registry/UFSafraCad.h"
 #include "screens/registry/UFSafraSel.h"
 #include "screens/registry/UFUsuarioCad.h"
-#include "screens/registry/UXUserPassword.h"
 #include "screens/registry/URegistryScreens.h"
+#include "screens/registry/UXUserPassword.h"
 #include "shell/UXFrameControl.h"
 #include "support/UTestMain.h"
 

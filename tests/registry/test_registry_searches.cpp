@@ -177,9 +177,9 @@ static void QueuedClick(QWidget* button) {
     const QPointF at = QPointF(button->rect().center());
     const QPointF global = QPointF(button->mapToGlobal(at.toPoint()));
     for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        auto* e = new QMouseEvent(type, at, global, Qt::LeftButton,
-                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                                  Qt::NoModifier);
+        auto* e =
+            new QMouseEvent(type, at, global, Qt::LeftButton,
+                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
         QSpontaneKeyEvent::setSpontaneous(e);
         QCoreApplication::postEvent(button, e);
     }
