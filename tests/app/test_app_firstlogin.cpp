@@ -4,6 +4,10 @@
 // logout and login as that user, the menu the group allows, and a second logout/login cycle. Over SQLite,
 // and over PostgreSQL with SV_SESSIONS_ENGINE=postgres (skipped without SV_PG_CONNINFO).
 
+#include "exchange/UFMDBFile.h"
+#include "exchange/UXMDBConnection.h"
+#include "exchange/UXMDBQuery.h"
+#include "exchange/UXMDBSQL.h"
 #include "foundation/UCp1252.h"
 #include "foundation/UXAppFolder.h"
 #include "foundation/UXDialogs.h"
@@ -12,15 +16,28 @@
 #include "frames/UFSearchPageControl.h"
 #include "frames/UFXCad.h"
 #include "frames/UFXSel.h"
+#include "frames/UXDataEntry.h"
 #include "frames/UXGridDE.h"
+#include "frames/UXLookUpComboBox.h"
 #include "frames/UXSQLGrid.h"
+#include "genotyping/UFGenotipagemCad.h"
+#include "genotyping/UFGenotipagemSel.h"
+#include "genotyping/UFModGabaritoCad.h"
+#include "genotyping/UFModGabaritoSel.h"
 #include "genotyping/UGenotypingScreens.h"
+#include "genotyping/UXModGabarito.h"
+#include "screens/registry/UFConvenioCad.h"
+#include "screens/registry/UFCulturaCombo.h"
+#include "screens/registry/UFCulturaSafraConvenioCombo.h"
 #include "screens/registry/UFDireitoCad.h"
 #include "screens/registry/UFDireitoSel.h"
 #include "screens/registry/UFGrUsuarioCad.h"
 #include "screens/registry/UFGrUsuarioSel.h"
+#include "screens/registry/UFMunicipioCad.h"
 #include "screens/registry/UFPessoaCad.h"
 #include "screens/registry/UFPessoaSel.h"
+#include "screens/registry/UFRegistryCad.h"
+#include "screens/registry/UFRegistrySel.h"
 #include "screens/registry/UFUsuarioCad.h"
 #include "screens/registry/URegistryScreens.h"
 #include "screens/registry/URightsScreens.h"
@@ -31,6 +48,7 @@
 #include "shell/UXLoginSettings.h"
 #include "shell/UXShellUser.h"
 #include "shell/UXUserRights.h"
+#include "sql/UXSQL.h"
 #include "support/UDataServerProcess.h"
 #include "support/UPgDatabase.h"
 #include "support/UTestMain.h"
@@ -52,6 +70,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -174,15 +194,81 @@ protected:
         return nullptr;
     }
     // The list of that class, open and searched when it searches by itself.
+    // A frame of that class that is not among before.
+    template <class T>
+    T* NewFrame(const QList<TFXFrame*>& before) const {
+        for (TFXFrame* f : main->findChildren<TFXFrame*>())
+            if (auto* t = dynamic_cast<T*>(f); t && !f->Closing() && !before.contains(f))
+                return t;
+        return nullptr;
+    }
     template <class T>
     T* OpenList(std::vector<const char*> path) {
+        const QList<TFXFrame*> before = main->findChildren<TFXFrame*>();
         Choose(path);
         T* sel = nullptr;
         WaitFor(
-            [&] { return (sel = Frame<T>()) && sel->SearchDenyCount() == 0 && sel->BSearch->isEnabled(); },
+            [&] {
+                return (sel = NewFrame<T>(before)) && sel->SearchDenyCount() == 0 &&
+                       sel->BSearch->isEnabled();
+            },
             30000);
         return sel;
     }
+    // A registration opened from a list's "Incluir" (in the list's panel or a tab of its own), filled
+    // and saved; the new record's id.
+    template <class T>
+    std::string Include(TFXSel* list, const std::function<void(T*)>& fill) {
+        const QList<TFXFrame*> before = main->findChildren<TFXFrame*>();
+        QTest::mouseClick(list->BInsert, Qt::LeftButton);
+        T* cad = nullptr;
+        WaitFor(
+            [&] {
+                return (cad = NewFrame<T>(before)) && cad->WaitCount() == 0 && !cad->InitialLoad() &&
+                       cad->BConfirm->isEnabled();
+            },
+            30000);
+        EXPECT_NE(cad, nullptr) << LastError();
+        if (!cad)
+            return {};
+        const std::string id = cad->DE->GetValue("id").AsString();
+        fill(cad);
+        EXPECT_TRUE(Confirm(cad)) << LastError();
+        return id;
+    }
+    // The lookup a button or F9 opened from caller: searched, every row marked (or the highlighted
+    // one taken) and returned with "Selecionar".
+    void PickAll(TFXFrame* caller) {
+        TFXSel* pick = nullptr;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                for (TFXFrame* f : caller->Children())
+                    if ((pick = dynamic_cast<TFXSel*>(f)))
+                        return pick->SearchDenyCount() == 0 && pick->BSearch->isEnabled();
+                return false;
+            },
+            20000))
+            << LastError();
+        if (pick->SG->RowCount() == 0) {
+            QTest::mouseClick(pick->BSearch, Qt::LeftButton);
+            ASSERT_TRUE(
+                WaitFor([&] { return pick->SearchDenyCount() == 0 && pick->SG->RowCount() > 0; }, 20000));
+        }
+        if (pick->SG->MultiSelect())
+            MarkAll(pick->SG);
+        QTest::mouseClick(pick->BSelect, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return caller->Children().empty(); }, 20000)) << LastError();
+    }
+    // The first item of a chooser's list, picked with the keyboard when nothing is chosen.
+    static void ChooseFirst(TXLookUpComboBox* box) {
+        ASSERT_TRUE(WaitFor([&] { return box->ListReceived() && box->count() > 0; }, 20000));
+        if (!box->GetValue().IsEmptyOrNull())
+            return;
+        box->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(box, Qt::Key_Down);
+        ASSERT_FALSE(box->GetValue().IsEmptyOrNull());
+    }
+
     template <class T>
     static T* Registration(TFXFrame* from, QPushButton* button) {
         QTest::mouseClick(button, Qt::LeftButton);
@@ -327,6 +413,174 @@ TEST_F(FirstLogin, TheReadmesFirstLoginThroughTheWindows) {
                                                {"Outros", "Logout"}})
             EXPECT_TRUE(Shown(entry)) << entry.back();
     }
+
+    // ---- From the empty database to a first project, as the README's second walk-through goes.
+    // A crop, granted to the user on the user registration.
+    auto* crops = OpenList<TFRegistrySel>({"Cadastros", "Cultura"});
+    ASSERT_NE(crops, nullptr);
+    Include<TFRegistryCad>(crops, [](TFRegistryCad* cad) { Type(cad->Edit("nome"), "soja"); });
+    people = OpenList<TFPessoaSel>({"Cadastros", "Pessoa/Usuário"});
+    ASSERT_NE(people, nullptr);
+    people->SPC->SetActivePage(people->SPC->TSNome);
+    Type(people->SPC->ESearchNome, "ana");
+    QTest::mouseClick(people->BSearch, Qt::LeftButton);
+    ASSERT_TRUE(
+        WaitFor([&] { return people->SearchDenyCount() == 0 && people->SG->RowCount() == 1; }, 20000));
+    account = Registration<TFUsuarioCad>(people, people->BUsuario);
+    ASSERT_NE(account, nullptr) << LastError();
+    QTest::mouseClick(account->BCultura, Qt::LeftButton);
+    PickAll(account);
+    ASSERT_TRUE(Confirm(account)) << LastError();
+
+    // A season of the crop; an agreement of the crop with the user under it.
+    auto* seasons = OpenList<TFRegistrySel>({"Cadastros", "Safra"});
+    ASSERT_NE(seasons, nullptr);
+    ChooseFirst(seasons->CropChooser()->ECultura());
+    Include<TFRegistryCad>(seasons, [](TFRegistryCad* cad) { Type(cad->Edit("codigo"), "2025/26"); });
+    auto* agreements = OpenList<TFRegistrySel>({"Cadastros", "Convênio"});
+    ASSERT_NE(agreements, nullptr);
+    Include<TFConvenioCad>(agreements, [&](TFConvenioCad* cad) {
+        Type(cad->Edit("nome"), "proprio");
+        QTest::mouseClick(cad->BSelecionarCulturas, Qt::LeftButton);
+        PickAll(cad);
+        QTest::mouseClick(cad->BSelecionarPessoas, Qt::LeftButton);
+        PickAll(cad);
+    });
+
+    // A result list for the genes, and two genes of the crop.
+    auto* listGroups = OpenList<TFRegistrySel>({"Genotipagem", "Lista", "Grupo Lista"});
+    ASSERT_NE(listGroups, nullptr);
+    const std::string group =
+        Include<TFRegistryCad>(listGroups, [](TFRegistryCad* cad) { Type(cad->Edit("nome"), "conversao"); });
+    auto* lists = OpenList<TFRegistrySel>({"Genotipagem", "Lista", "Lista"});
+    ASSERT_NE(lists, nullptr);
+    const std::string list = Include<TFRegistryCad>(lists, [&](TFRegistryCad* cad) {
+        Type(cad->Edit("nome"), "snp");
+        Type(cad->Edit("id_grupolista"), group.c_str());
+    });
+    auto* genes = OpenList<TFRegistrySel>({"Genotipagem", "Gene a Analisar"});
+    ASSERT_NE(genes, nullptr);
+    ChooseFirst(genes->CropChooser()->ECultura());
+    for (const char* gene : {"rr", "bt"})
+        Include<TFRegistryCad>(genes, [&](TFRegistryCad* cad) {
+            Type(cad->Edit("codigo_lab"), gene);
+            Type(cad->Edit("nome"), gene);
+            Type(cad->Edit("id_lista"), list.c_str());
+        });
+
+    // Where the samples come from: country, state and municipality before the planting place.
+    auto* countries = OpenList<TFRegistrySel>({"Genotipagem", "Local de Plantio", "País"});
+    ASSERT_NE(countries, nullptr);
+    const std::string country =
+        Include<TFRegistryCad>(countries, [](TFRegistryCad* cad) { Type(cad->Edit("nome"), "brasil"); });
+    auto* states = OpenList<TFRegistrySel>({"Genotipagem", "Local de Plantio", "UF"});
+    ASSERT_NE(states, nullptr);
+    Include<TFRegistryCad>(states, [](TFRegistryCad* cad) {
+        Type(cad->Edit("codigo"), "pr");
+        Type(cad->Edit("nome"), "parana");
+    });
+    auto* towns = OpenList<TFRegistrySel>({"Genotipagem", "Local de Plantio", "Município"});
+    ASSERT_NE(towns, nullptr);
+    const std::string town = Include<TFMunicipioCad>(towns, [&](TFMunicipioCad* cad) {
+        Type(cad->Edit("nome"), "londrina");
+        cad->EUF()->setFocus(Qt::MouseFocusReason);
+        if (cad->EUF()->currentIndex() < 0)
+            QTest::keyClick(cad->EUF(), Qt::Key_Down);
+        Type(cad->Edit("id_pais"), country.c_str());
+    });
+    auto* places = OpenList<TFRegistrySel>({"Genotipagem", "Local de Plantio", "Local de Plantio"});
+    ASSERT_NE(places, nullptr);
+    const std::string place = Include<TFRegistryCad>(places, [&](TFRegistryCad* cad) {
+        Type(cad->Edit("codigo"), "lda01");
+        Type(cad->Edit("nome"), "fazenda");
+        Type(cad->Edit("regiao"), "norte");
+        Type(cad->Edit("id_municipio"), town.c_str());
+    });
+
+    // Purpose, test type and sample type of a project.
+    std::vector<std::string> details;
+    for (const char* entry : {"Finalidade", "Tipo de Teste", "Amostra"}) {
+        auto* sel = OpenList<TFRegistrySel>({"Genotipagem", "Genotipagem", entry});
+        ASSERT_NE(sel, nullptr) << entry;
+        details.push_back(
+            Include<TFRegistryCad>(sel, [](TFRegistryCad* cad) { Type(cad->Edit("nome"), "primeiro"); }));
+    }
+
+    // A template model from the file "Modelo MDB" writes, filled with three treatment wells.
+    const std::string file = (std::filesystem::path(AppFolder()) / "MODELO.MDB").string();
+    {
+        TXModGabarito empty;
+        ASSERT_TRUE(empty.CreateEmptyFile(file));
+        TXMDBConnection c;
+        c.Open("Data Source=" + file + ";");
+        for (int i = 1; i <= 3; ++i) {
+            auto ins = MDBPrepareSQL(&c, "INSERT INTO Mod_Gabarito (PLACA, SEQUENCIA_COLETA, LINHA, COLUNA, "
+                                         "POCO, AMOSTRA) VALUES (1, :seq, 1, :coluna, :poco, 'T')");
+            ins->SetInteger("seq", i);
+            ins->SetInteger("coluna", i);
+            ins->SetText("poco", "A" + std::to_string(i));
+            ins->ExecSQL();
+        }
+        c.Close();
+    }
+    auto* models = OpenList<TFModGabaritoSel>({"Genotipagem", "Modelo de Gabarito"});
+    ASSERT_NE(models, nullptr);
+    ChooseFirst(models->Combo()->ECultura());
+    const std::string model = Include<TFModGabaritoCad>(models, [&](TFModGabaritoCad* cad) {
+        Type(cad->ENome(), "tres pocos");
+        QTest::mouseClick(cad->BCarregar(), Qt::LeftButton);
+        auto* screen = qobject_cast<TFMDBFile*>(cad->FileScreen());
+        ASSERT_NE(screen, nullptr);
+        dialogs.PushPath(file);
+        QTest::mouseClick(screen->FileButton(), Qt::LeftButton);
+        QTest::mouseClick(screen->ConfirmButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return !cad->FileScreen() && cad->WaitCount() == 0; }, 20000));
+    });
+
+    // The project, with two genes picked through "+"; then found in the project list.
+    auto* projects = OpenList<TFGenotipagemSel>({"Genotipagem", "Genotipagem", "Genotipagem / Proj."});
+    ASSERT_NE(projects, nullptr);
+    ChooseFirst(projects->Combo()->ECultura());
+    ChooseFirst(projects->Combo()->ESafra());
+    ChooseFirst(projects->Combo()->EConvenio());
+    const std::string project = Include<TFGenotipagemCad>(projects, [&](TFGenotipagemCad* cad) {
+        const auto set = [&](const char* field, const std::string& text) {
+            QWidget* c = cad->Control(field);
+            ASSERT_NE(c, nullptr) << field;
+            Type(c, text.c_str());
+        };
+        set("projeto_codigo", "prj1");
+        set("sequencia_inicial", "1");
+        set("digito_placa", "3");
+        auto* kind = qobject_cast<QComboBox*>(cad->Control("tipo_coleta"));
+        ASSERT_NE(kind, nullptr);
+        kind->setFocus(Qt::MouseFocusReason);
+        for (int i = 0; i < 3 && kind->currentIndex() < 1; ++i)
+            QTest::keyClick(kind, Qt::Key_Down);
+        set("total_placa", "1");
+        set("pesquisador_responsavel", "ana");
+        set("responsavel_coleta", "joao");
+        set("data_envio", "01022027");
+        set("data_resultado", "01032027");
+        set("id_finalidade", details[0]);
+        set("id_tipo_teste", details[1]);
+        set("id_tipo_amostra", details[2]);
+        set("id_codlocal", place);
+        set("id_gabarito", model);
+        set("projeto_codigo", "prj1"); // leaves the template: its check runs
+        QTest::mouseClick(cad->BGeneAdd(), Qt::LeftButton);
+        PickAll(cad);
+        EXPECT_EQ(cad->DEGene()->RecordCount(), 2);
+    });
+    ASSERT_FALSE(project.empty());
+    QTest::mouseClick(projects->BSearch, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return projects->SearchDenyCount() == 0 && projects->SG->SQL() && projects->SG->RowCount() == 1;
+        },
+        20000))
+        << LastError();
+    EXPECT_EQ(projects->SG->SQL()->FieldValueAt(0, "projeto_codigo").AsString(), "PRJ1");
 
     // A wrong password is refused now that users exist.
     Choose({"Outros", "Logout"});
