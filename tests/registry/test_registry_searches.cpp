@@ -189,6 +189,7 @@ TEST_F(SearchesTest, ConfirmaClickedStraightFromAFieldTheServerChecksSavesAtTheF
     RegisterRegistryScreens();
     auto* sel = OpenSel("TFMunicipioSel");
     ASSERT_NE(sel, nullptr);
+    sel->BSearch->click();
     ASSERT_TRUE(Listed(sel));
     TFRegistryCad* cad = OpenCad(sel, sel->BInsert);
     ASSERT_NE(cad, nullptr);
@@ -213,6 +214,7 @@ TEST_F(SearchesTest, TheQuestionsThatCloseScreensDefaultToNo) {
     RegisterRegistryScreens();
     auto* sel = OpenSel("TFMunicipioSel");
     ASSERT_NE(sel, nullptr);
+    sel->BSearch->click();
     ASSERT_TRUE(Listed(sel));
     TFRegistryCad* cad = OpenCad(sel, sel->BInsert);
     ASSERT_NE(cad, nullptr);

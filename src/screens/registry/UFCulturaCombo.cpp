@@ -77,10 +77,13 @@ void TFCulturaCombo::UserCropsChanged() {
 }
 
 void TFCulturaCombo::CropListLoaded() {
+    // A reload keeps the choice (the box chooses it again) while the crop is still granted.
     const TXVariant keep = std::exchange(mKeep, TXVariant::Null());
-    if (!keep.IsEmptyOrNull())
-        mECultura->SetValue(keep);
-    if (SelectedCropId().IsEmptyOrNull())
+    const auto& items = mECultura->Items();
+    const bool kept = !keep.IsEmptyOrNull() && std::any_of(items.begin(), items.end(), [&](const auto& item) {
+        return !item.Value.IsEmptyOrNull() && item.Value.AsInt() == keep.AsInt();
+    });
+    if (!kept)
         ChooseValue(*mECultura, InitialCropId > 0 ? InitialCropId : RegistryUser().CultureId());
     mHint->setVisible(NoCropGranted());
 }
