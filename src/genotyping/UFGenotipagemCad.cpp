@@ -214,7 +214,11 @@ TFGenotipagemCad::TFGenotipagemCad(QWidget* container) : TFXCad(container) {
     };
 }
 
-TFGenotipagemCad::~TFGenotipagemCad() = default;
+TFGenotipagemCad::~TFGenotipagemCad() {
+    // The chain uses the screen's session, which the base classes free before Qt deletes children.
+    delete mChain;
+    mChain = nullptr;
+}
 
 void TFGenotipagemCad::Build() {
     auto* layout = new QVBoxLayout(PDE);

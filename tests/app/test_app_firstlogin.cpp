@@ -450,13 +450,13 @@ TEST_F(FirstLogin, TheReadmesFirstLoginThroughTheWindows) {
     // A result list for the genes, and two genes of the crop.
     auto* listGroups = OpenList<TFRegistrySel>({"Genotipagem", "Lista", "Grupo Lista"});
     ASSERT_NE(listGroups, nullptr);
-    const std::string group =
+    const std::string listGroup =
         Include<TFRegistryCad>(listGroups, [](TFRegistryCad* cad) { Type(cad->Edit("nome"), "conversao"); });
     auto* lists = OpenList<TFRegistrySel>({"Genotipagem", "Lista", "Lista"});
     ASSERT_NE(lists, nullptr);
     const std::string list = Include<TFRegistryCad>(lists, [&](TFRegistryCad* cad) {
         Type(cad->Edit("nome"), "snp");
-        Type(cad->Edit("id_grupolista"), group.c_str());
+        Type(cad->Edit("id_grupolista"), listGroup.c_str());
     });
     auto* genes = OpenList<TFRegistrySel>({"Genotipagem", "Gene a Analisar"});
     ASSERT_NE(genes, nullptr);
