@@ -156,6 +156,8 @@ TFXSel::TFXSel(QWidget* container) : TFXFrameSession(container) {
 TFXSel::~TFXSel() {
     Session().OnFetchStruct = nullptr;
     Session().OnFetch = nullptr;
+    // The screen's own part is gone: emptying the grid may not call its row handler.
+    SG->OnChangedRow = nullptr;
     SG->Bind(nullptr);
 }
 

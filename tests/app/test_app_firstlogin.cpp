@@ -264,7 +264,7 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return box->ListReceived() && box->count() > 0; }, 20000));
         if (!box->GetValue().IsEmptyOrNull())
             return;
-        box->setFocus(Qt::MouseFocusReason);
+        Focus(box);
         QTest::keyClick(box, Qt::Key_Down);
         ASSERT_FALSE(box->GetValue().IsEmptyOrNull());
     }
@@ -282,6 +282,12 @@ protected:
             },
             30000);
         return cad;
+    }
+    // Focus as a click gives it, in the active window.
+    static void Focus(QWidget* w) {
+        QApplication::setActiveWindow(w->window());
+        w->setFocus(Qt::MouseFocusReason);
+        WaitFor([&] { return w->hasFocus(); }, 5000);
     }
     static void Type(QWidget* edit, const char* text) {
         QApplication::setActiveWindow(edit->window());
@@ -342,7 +348,7 @@ TEST_F(FirstLogin, TheReadmesFirstLoginThroughTheWindows) {
     ASSERT_NE(rights, nullptr);
     auto* right = Registration<TFDireitoCad>(rights, rights->BInsert);
     ASSERT_NE(right, nullptr) << LastError();
-    right->ETipo->setFocus(Qt::MouseFocusReason);
+    Focus(right->ETipo);
     for (int i = 0; i < right->ETipo->count() && right->ETipo->currentText() != Q("Menu"); ++i)
         QTest::keyClick(right->ETipo, Qt::Key_Down);
     ASSERT_EQ(right->ETipo->currentText(), Q("Menu"));
@@ -483,7 +489,7 @@ TEST_F(FirstLogin, TheReadmesFirstLoginThroughTheWindows) {
     ASSERT_NE(towns, nullptr);
     const std::string town = Include<TFMunicipioCad>(towns, [&](TFMunicipioCad* cad) {
         Type(cad->Edit("nome"), "londrina");
-        cad->EUF()->setFocus(Qt::MouseFocusReason);
+        Focus(cad->EUF());
         if (cad->EUF()->currentIndex() < 0)
             QTest::keyClick(cad->EUF(), Qt::Key_Down);
         Type(cad->Edit("id_pais"), country.c_str());
@@ -554,7 +560,7 @@ TEST_F(FirstLogin, TheReadmesFirstLoginThroughTheWindows) {
         set("digito_placa", "3");
         auto* kind = qobject_cast<QComboBox*>(cad->Control("tipo_coleta"));
         ASSERT_NE(kind, nullptr);
-        kind->setFocus(Qt::MouseFocusReason);
+        Focus(kind);
         for (int i = 0; i < 3 && kind->currentIndex() < 1; ++i)
             QTest::keyClick(kind, Qt::Key_Down);
         set("total_placa", "1");
