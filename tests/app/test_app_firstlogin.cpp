@@ -375,13 +375,13 @@ TEST_F(FirstLogin, TheReadmesFirstLoginThroughTheWindows) {
     Type(person->ENome, "ana souza");
     ASSERT_TRUE(Confirm(person)) << LastError();
     people->SPC->SetActivePage(people->SPC->TSNome);
-    Type(people->SPC->ESearchNome, "ana");
+    Type(people->SPC->ESearchNome, "ana%");
     QTest::mouseClick(people->BSearch, Qt::LeftButton);
     ASSERT_TRUE(
         WaitFor([&] { return people->SearchDenyCount() == 0 && people->SG->RowCount() == 1; }, 20000));
     auto* account = Registration<TFUsuarioCad>(people, people->BUsuario);
     ASSERT_NE(account, nullptr) << LastError();
-    QTest::mouseClick(account->EUsuario, Qt::LeftButton);
+    QTest::mouseClick(account->EUsuario, Qt::LeftButton, {}, QPoint(6, account->EUsuario->height() / 2));
     EXPECT_TRUE(account->EUsuario->isChecked());
     Type(account->ECodigo, "ana");
     Type(account->ESenha, "abc123");
@@ -428,7 +428,7 @@ TEST_F(FirstLogin, TheReadmesFirstLoginThroughTheWindows) {
     people = OpenList<TFPessoaSel>({"Cadastros", "Pessoa/Usuário"});
     ASSERT_NE(people, nullptr);
     people->SPC->SetActivePage(people->SPC->TSNome);
-    Type(people->SPC->ESearchNome, "ana");
+    Type(people->SPC->ESearchNome, "ana%");
     QTest::mouseClick(people->BSearch, Qt::LeftButton);
     ASSERT_TRUE(
         WaitFor([&] { return people->SearchDenyCount() == 0 && people->SG->RowCount() == 1; }, 20000));

@@ -259,7 +259,7 @@ TEST_F(PeopleTest, AControlThatMayNotBeEnteredIsNotChangedByTheMouseEither) {
             flag = box;
     ASSERT_NE(flag, nullptr);
     ASSERT_FALSE(flag->isChecked());
-    QTest::mouseClick(flag, Qt::LeftButton);
+    QTest::mouseClick(flag, Qt::LeftButton, {}, QPoint(6, flag->height() / 2)); // on the box itself
     Pump(20);
     EXPECT_FALSE(flag->isChecked()) << "a click ticked a box the save ignores";
     EXPECT_EQ(person->DE->GetValue("usuario").AsString(), "N");
