@@ -266,8 +266,8 @@ TEST_F(PeopleTest, AControlThatMayNotBeEnteredIsNotChangedByTheMouseEither) {
     person->Close(0, true);
 
     // A right's type is fixed after its inclusion: neither a click nor the wheel picks another.
-    Exec("insert into direito (codigo, nome, tipo, direitosistema) values ('LAB', 'LAB', 'L', 'N')");
-    auto* change = OpenCad<TFDireitoCad>(coUpdate, {{"codigo", "LAB"}});
+    Exec("insert into direito (codigo, nome, tipo, direitosistema) values ('CMP', 'CAMPO', 'L', 'N')");
+    auto* change = OpenCad<TFDireitoCad>(coUpdate, {{"codigo", "CMP"}});
     ASSERT_NE(change, nullptr);
     const int type = change->ETipo->currentIndex();
     QTest::mouseClick(change->ETipo, Qt::LeftButton);
