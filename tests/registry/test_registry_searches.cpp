@@ -26,9 +26,9 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QSpontaneKeyEvent>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 
@@ -172,17 +172,12 @@ TEST_F(SearchesTest, EachPairIncludesChangesConsultsAndDeletesThroughItsList) {
     }
 }
 
-// A click as the window system delivers it: the release waits in the queue behind the press.
-static void QueuedClick(QWidget* button) {
-    const QPointF at = QPointF(button->rect().center());
-    const QPointF global = QPointF(button->mapToGlobal(at.toPoint()));
-    for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        auto* e =
-            new QMouseEvent(type, at, global, Qt::LeftButton,
-                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QSpontaneKeyEvent::setSpontaneous(e);
-        QCoreApplication::postEvent(button, e);
-    }
+// A click whose release arrives while the press is still being handled, as the window system delivers
+// it when the press starts a wait (the release comes in while the wait runs its own event loop).
+static void ClickReleasedDuringThePress(QWidget* button) {
+    const QPoint at = button->rect().center();
+    QTimer::singleShot(0, button, [button, at] { QTest::mouseRelease(button, Qt::LeftButton, {}, at); });
+    QTest::mousePress(button, Qt::LeftButton, {}, at);
 }
 
 TEST_F(SearchesTest, ConfirmaClickedStraightFromAFieldTheServerChecksSavesAtTheFirstClick) {
@@ -204,7 +199,7 @@ TEST_F(SearchesTest, ConfirmaClickedStraightFromAFieldTheServerChecksSavesAtTheF
 
     // Leaving "País" asks the server whether the country exists; the click must still count.
     QPointer<TFRegistryCad> alive(cad);
-    QueuedClick(cad->BConfirm);
+    ClickReleasedDuringThePress(cad->BConfirm);
     EXPECT_TRUE(WaitFor([&] { return !alive || alive->Closing(); }, 20000)) << "the click was lost";
     EXPECT_EQ(Errors(), std::vector<std::string>{});
     EXPECT_EQ(Column("select nome || ',' || id_pais from municipio where id=" + id), "PRIMEIRO,1");
