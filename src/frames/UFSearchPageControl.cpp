@@ -4,6 +4,7 @@
 #include "foundation/UXMainExec.h"
 #include "foundation/UXQtText.h"
 #include "foundation/UXText.h"
+#include "foundation/UXUpperCaseEdit.h"
 #include "shell/UFXFrame.h"
 #include "sql/UXSQL.h"
 
@@ -17,18 +18,6 @@
 #include <cstdint>
 
 namespace {
-
-// Typed letters become upper case, keeping the caret.
-void UpperCaseEdit(QLineEdit* edit) {
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
-        const QString upper = text.toUpper();
-        if (upper == text)
-            return;
-        const int caret = edit->cursorPosition();
-        edit->setText(upper);
-        edit->setCursorPosition(caret);
-    });
-}
 
 // The value of an id edit, -1 when it holds no whole number of at least 0.
 int64_t IdValue(const QLineEdit* edit) {

@@ -13,13 +13,17 @@
 #include "sql/UXDBTable.h"
 #include "sql/UXSQL.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 struct TFXFrameSession::TWaitState {
     std::string Id;
@@ -29,6 +33,43 @@ struct TFXFrameSession::TWaitState {
 };
 
 namespace {
+
+// Clicks and keys meant for the frame's window while a wait runs its own event loop go on after the
+// wait, in their order. Leaving a checked field by clicking "Confirma" starts the wait inside the
+// press: the release would reach the button before its press and the click would be lost.
+class TXInputAfterWait : public QObject {
+public:
+    explicit TXInputAfterWait(QWidget* window) : mWindow(window) { qApp->installEventFilter(this); }
+    ~TXInputAfterWait() override {
+        qApp->removeEventFilter(this);
+        for (auto& [target, event] : mHeld)
+            if (target)
+                QCoreApplication::postEvent(target, event.release());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            break;
+        default:
+            return false;
+        }
+        // Other windows (a message shown meanwhile) stay usable.
+        if (!watched->isWidgetType() || !mWindow || static_cast<QWidget*>(watched)->window() != mWindow)
+            return false;
+        mHeld.emplace_back(watched, std::unique_ptr<QEvent>(event->clone()));
+        return true;
+    }
+
+private:
+    QPointer<QWidget> mWindow;
+    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> mHeld;
+};
 
 const char* const kMustExist = "XRecordMustExist";
 const char* const kCantExist = "XRecordCantExist";
@@ -189,6 +230,7 @@ bool TFXFrameSession::WaitFor(const std::string& id, int timeoutSeconds, TXSQL**
     QPointer<TFXFrameSession> self(this);
     QElapsedTimer elapsed;
     elapsed.start();
+    std::optional<TXInputAfterWait> input(std::in_place, window());
     // Wakes the loop for the time-out and the connection checks when nothing else happens.
     QTimer tick;
     tick.start(50);
@@ -210,6 +252,7 @@ bool TFXFrameSession::WaitFor(const std::string& id, int timeoutSeconds, TXSQL**
             return false; // destroyed outside the frame's own paths; nothing of it may be touched
     }
     tick.stop();
+    input.reset();
     mWaits.erase(std::find(mWaits.begin(), mWaits.end(), &w));
     if (denied) {
         try {

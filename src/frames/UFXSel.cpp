@@ -115,7 +115,8 @@ TFXSel::TFXSel(QWidget* container) : TFXFrameSession(container) {
     SG->SetNullString("(nulo)");
     mRight->addWidget(SG, 1);
     SG->OnDblClick = [this](TXSQLGrid&) {
-        if (SG->MultiSelect())
+        // Only a call for several records keeps the double click for its marks.
+        if (SG->MultiSelect() && CallData().MultiSelect)
             return;
         Post(
             0, [this] { BSelect->click(); }, this);
@@ -580,11 +581,13 @@ void TFXSel::SelectRows() {
             data.Write(name, sql->FieldValueAt(index, name));
         }
     };
-    if (SG->MultiSelect()) {
+    // Marks count only when the caller asked for several records (a list may allow marks for its own
+    // work); with none marked, the highlighted row is the choice.
+    if (SG->MultiSelect() && CallData().MultiSelect)
         for (int i = 0; i < sql->RecordCount(); ++i)
             if (sql->RecordMark(i) != 0 && Loaded(*sql, i))
                 append(i);
-    } else {
+    if (data.Count() == 0) {
         // A row still grey has no values to return.
         if (!SG->HasCurrentRecord())
             return;

@@ -182,8 +182,20 @@ void TXDataEntry::BuildControllers() {
 }
 
 bool TXDataEntry::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut)
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+        // A control the enter rule refuses is not changed by the mouse either: a click would tick a box
+        // or pick an item that the save then ignores.
+        return MouseRefused(static_cast<QWidget*>(watched));
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        break;
+    default:
         return false;
+    }
     TXEditController* c = ControllerOf(static_cast<QWidget*>(watched));
     if (!c || !c->ControlWhole())
         return false; // a control losing its focus while destroyed has no value to check
@@ -199,6 +211,15 @@ bool TXDataEntry::eventFilter(QObject* watched, QEvent* event) {
         Guarded([&] { EditExit(*c); });
     }
     return false;
+}
+
+bool TXDataEntry::MouseRefused(QWidget* watched) {
+    TXEditController* c = ControllerOf(watched);
+    if (!c || !OnEditEnter || !mDataSource || !HasCurrent())
+        return false;
+    bool canfocus = true;
+    Guarded([&] { OnEditEnter(*this, c->Control(), canfocus); });
+    return !canfocus;
 }
 
 // ---- focus ------------------------------------------------------------------------------------

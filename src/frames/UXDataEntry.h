@@ -137,6 +137,8 @@ private:
     void EditExit(TXEditController& c);
     void ClearFocusedTree();
     void Refocus(TXEditController& c);
+    // Whether the enter rule refuses the control under a mouse event (the event is then dropped).
+    bool MouseRefused(QWidget* watched);
     void FocusAfter(QWidget* control);
     void Store(TXEditController& c, const TXVariant& value); // posts without writing back
     void WriteControl(TXEditController& c, TXVariant value);

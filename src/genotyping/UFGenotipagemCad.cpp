@@ -59,6 +59,10 @@ const char* const kSQLGenes =
     "SELECT genotipagemgene.id_genotipagem, genotipagemgene.id_gene, gene.codigo_lab, "
     "gene.nome as nome FROM genotipagemgene, gene "
     "WHERE genotipagemgene.id_genotipagem=:id AND gene.id=genotipagemgene.id_gene";
+// The registration words its busy message apart from the other screens that hold the project.
+const char* const kInUse =
+    "Outra conex\xe3o acessando o Projeto da Genotipagem.\r\nAguarde alguns segundos e "
+    "tente a atualiza\xe7\xe3o novamente.";
 const char* const kSQLPlacas = "SELECT count(1) AS placa_gerada FROM genotip_placa WHERE id_genotipagem=:id";
 const char* const kSQLControls =
     "SELECT gc.id_controle, gc.id_genotipagem, gc.nome_livre, gc.poco , ctl.nome as nome_controle, "
@@ -200,7 +204,11 @@ TFGenotipagemCad::TFGenotipagemCad(QWidget* container) : TFXCad(container) {
     };
 }
 
-TFGenotipagemCad::~TFGenotipagemCad() = default;
+TFGenotipagemCad::~TFGenotipagemCad() {
+    // The chain uses the screen's session, which the base classes free before Qt deletes children.
+    delete mChain;
+    mChain = nullptr;
+}
 
 void TFGenotipagemCad::Build() {
     auto* layout = new QVBoxLayout(PDE);
@@ -350,11 +358,9 @@ void TFGenotipagemCad::Build() {
     mGridCtl->SetDataEntry(mCtl);
 
     connect(mBGeneAdd, &QPushButton::clicked, this, [this] {
+        // Every picked gene is a new row: the grid's current row is never overwritten.
         Guarded([&] {
-            const std::string error =
-                CallFromControl(mBGeneAdd, "TFGeneSel", "gene", true, true, "id_gene=id;codigo_lab;nome");
-            if (!error.empty())
-                ShowError(error);
+            CallFrame(mGene, "gene", nullptr, "TFGeneSel", "id_gene=id;codigo_lab;nome", true, true);
         });
     });
     connect(mBGeneDel, &QPushButton::clicked, this, [this] {
@@ -688,6 +694,7 @@ void TFGenotipagemCad::StartSave() {
         return;
     mChain.reset();
     mChain = std::make_unique<TXProjectChain>(Session());
+    mChain->InUseMessage = kInUse;
     mChain->OnEnable = [this](bool enabled) {
         if (enabled)
             AllowEdit();

@@ -103,8 +103,10 @@ void TFLogin::LoginSelect(const std::string& id, TXSQL& sql) {
         bool accepted = false;
         if (!sql.Eof()) {
             try {
-                accepted =
-                    DecryptText(sql.FieldValue("SENHA").AsString(), kUserPasswordKey) == AppUser().Password();
+                // The login takes passwords in upper case; accounts stored before the user screens did
+                // too may hold lower-case letters.
+                accepted = AnsiUpperCase(DecryptText(sql.FieldValue("SENHA").AsString(), kUserPasswordKey)) ==
+                           AnsiUpperCase(AppUser().Password());
             } catch (const std::exception&) {
                 accepted = false; // a damaged stored password never matches
             }

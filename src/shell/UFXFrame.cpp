@@ -288,7 +288,8 @@ bool TFXFrame::Close(int value, bool force) {
         if (!CanClose())
             return false;
         if (!Children().empty() &&
-            !::Confirm(Utf8ToCp1252("Isto fechará todas as telas relacionadas a esta.\r\nConfirma?")))
+            !::Confirm(Utf8ToCp1252("Isto fechará todas as telas relacionadas a esta.\r\nConfirma?"),
+                       true)) // a stray Return keeps what was typed
             return false;
     }
     for (TFXFrame* child : Children()) {

@@ -10,6 +10,7 @@
 #include "foundation/UXAppFolder.h"
 #include "foundation/UXDialogs.h"
 #include "foundation/UXQtText.h"
+#include "foundation/UXUpperCaseEdit.h"
 #include "shell/UFXDBUpdate.h"
 #include "shell/UXAppUser.h"
 #include "shell/UXDBUpgrade.h"
@@ -33,18 +34,6 @@ namespace {
 TFXLogin* gCurrent = nullptr;
 
 constexpr int kWidth = 380;
-
-// Typed letters become upper case.
-void UpperInput(QLineEdit* e) {
-    QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& text) {
-        const QString upper = text.toUpper();
-        if (upper == text)
-            return;
-        const int pos = e->cursorPosition();
-        e->setText(upper);
-        e->setCursorPosition(pos);
-    });
-}
 
 void PasswordInput(QLineEdit* e) {
     e->setEchoMode(QLineEdit::Password);
@@ -128,10 +117,10 @@ void TFXLogin::BuildWidgets() {
     mPasswordLabel = new QLabel(QStringLiteral("Senha"), mTopPanel);
     mUserEdit = new QLineEdit(mTopPanel);
     mUserEdit->setMaxLength(15);
-    UpperInput(mUserEdit);
+    UpperCaseEdit(mUserEdit);
     mPasswordEdit = new QLineEdit(mTopPanel);
     mPasswordEdit->setMaxLength(20);
-    UpperInput(mPasswordEdit);
+    UpperCaseEdit(mPasswordEdit);
     PasswordInput(mPasswordEdit);
     mLoginButton = new QPushButton(QStringLiteral("Login"), mTopPanel);
     top->addWidget(mUserLabel, 0, 0);
@@ -177,7 +166,7 @@ void TFXLogin::BuildWidgets() {
     mAddCFGButton = new QPushButton(QStringLiteral("+"), db);
     mDeleteCFGButton = new QPushButton(QStringLiteral("-"), db);
     mCFGPasswordEdit = new QLineEdit(db);
-    UpperInput(mCFGPasswordEdit);
+    UpperCaseEdit(mCFGPasswordEdit);
     PasswordInput(mCFGPasswordEdit);
     mCFGLoginButton = new QPushButton(QStringLiteral("Login"), db);
     dbl->addWidget(mCFGGrid, 0, 0, 4, 1);
@@ -189,6 +178,10 @@ void TFXLogin::BuildWidgets() {
     mPages->addTab(db, QStringLiteral("DB Config"));
     root->addWidget(mPages, 1);
 
+    // Return belongs to the edits ("Usuário" moves on, "Senha" logs in): no button is the dialog's
+    // default, or Return in "Senha" would also press it.
+    for (QPushButton* b : {mLoginButton, mConfigButton, mAddCFGButton, mDeleteCFGButton, mCFGLoginButton})
+        b->setAutoDefault(false);
     connect(mLoginButton, &QPushButton::clicked, this, &TFXLogin::StartUserLogin);
     connect(mUserEdit, &QLineEdit::returnPressed, this, [this] { mPasswordEdit->setFocus(); });
     connect(mPasswordEdit, &QLineEdit::returnPressed, this, [this] {

@@ -58,6 +58,10 @@ void TFXLogin::RunStep() {
     switch (mLoginStep) {
     case 0:
     case 4: {
+        // After a logout the connection is still open and Activate would do nothing: start afresh, so
+        // the configurations are opened and checked again as on the first login.
+        if (mLinks.Transport && mLinks.Transport->Connected())
+            mLinks.Transport->Deactivate();
         mLoginStep = 1;
         std::string ip;
         if (NormalizeIPv4(Trim(FromQString(mIPEdit->text())), ip)) {

@@ -295,7 +295,8 @@ void TFXMain::closeEvent(QCloseEvent* event) {
 
 bool TFXMain::FormClose() {
     if (!mFrames.empty()) {
-        if (!Confirm(Utf8ToCp1252("Isto fechará todas as telas abertas.\r\nConfirma?")))
+        // "Não" is the default: a stray Return must not discard half-filled screens.
+        if (!Confirm(Utf8ToCp1252("Isto fechará todas as telas abertas.\r\nConfirma?"), true))
             return false;
         CloseAllFrames();
     }

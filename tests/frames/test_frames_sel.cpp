@@ -601,6 +601,58 @@ TEST_F(SelTest, SelecionarReturnsTheCurrentRowOrTheMarkedRowsThroughTheCall) {
     EXPECT_TRUE(caller->Returned.empty());
 }
 
+// The user's way to a row: Home, then Down; Space marks it when the list takes marks.
+static void KeyTo(TTestSel* sel, int row, bool mark = false) {
+    QWidget* surface = sel->SG->Surface();
+    surface->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(surface, Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < row; ++i)
+        QTest::keyClick(surface, Qt::Key_Down);
+    if (mark)
+        QTest::keyClick(surface, Qt::Key_Space);
+}
+
+TEST_F(SelTest, SelecionarTakesTheHighlightedRowUnlessTheCallerAskedForMarkedOnes) {
+    Fill(5);
+    auto* caller =
+        static_cast<TTestCaller*>(main->OpenFrame("TTestCaller", nullptr, nullptr, nullptr, omTab));
+    ASSERT_TRUE(caller);
+
+    // A call for several records with nothing marked: the highlighted row, not nothing.
+    TTestSel* sel = Open(caller, true);
+    ASSERT_TRUE(sel);
+    Search(sel);
+    KeyTo(sel, 2);
+    QTest::mouseClick(sel->BSelect, Qt::LeftButton);
+    EXPECT_EQ(caller->Returns, 1);
+    EXPECT_EQ(caller->ClosedWith, 1);
+    EXPECT_EQ(caller->Returned, std::vector<std::string>{"3:NOME 3"});
+
+    // A list that takes marks for its own work, called for one record: the highlighted row, whatever is
+    // marked, by "Selecionar" and by a double click.
+    configure = [](TTestSel& s) { s.SG->SetMultiSelect(true); };
+    for (const bool doubleClick : {false, true}) {
+        SCOPED_TRACE(doubleClick ? "double click" : "Selecionar");
+        sel = Open(caller, false);
+        ASSERT_TRUE(sel);
+        Search(sel);
+        ASSERT_TRUE(sel->SG->MultiSelect());
+        KeyTo(sel, 0, true);
+        KeyTo(sel, 3, true);
+        KeyTo(sel, 1);
+        const int before = caller->Returns;
+        if (doubleClick) {
+            const int h = sel->SG->ItemHeight();
+            QTest::mouseDClick(sel->SG->Surface(), Qt::LeftButton, {}, QPoint(60, 2 * h + h / 2));
+        } else {
+            QTest::mouseClick(sel->BSelect, Qt::LeftButton);
+        }
+        ASSERT_TRUE(WaitFor([&] { return caller->Returns == before + 1; }, 5000));
+        EXPECT_EQ(caller->ClosedWith, 1);
+        EXPECT_EQ(caller->Returned, std::vector<std::string>{"2:NOME 2"});
+    }
+}
+
 TEST_F(SelTest, SelecionarNeverReturnsRowsThatHaveNotArrived) {
     Fill(20000);
     auto* caller =

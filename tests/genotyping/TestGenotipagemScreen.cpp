@@ -5,8 +5,12 @@
 
 #include "frames/UXDataEntry.h"
 #include "frames/UXGridDE.h"
+#include "frames/UXSQLGrid.h"
 #include "genotyping/UFGenotipagemCad.h"
 #include "genotyping/UXProjectChain.h"
+#include "screens/registry/UFRegistrySel.h"
+#include "screens/registry/URegistryScreens.h"
+#include "shell/UXUserRights.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -14,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 namespace {
 
@@ -163,6 +168,48 @@ TEST_F(GenotipagemScreen, AProjectOfEachCollectionTypeIsSavedWithItsSamplesAndGe
     }
 }
 
+TEST_F(GenotipagemScreen, GenesArePickedWithPlusFromTheGeneListOfTheProjectsCrop) {
+    RegisterRegistryScreens();
+    UserRights().GrantAll();
+    Exec("INSERT INTO gene (id, codigo_lab, id_cultura, nome) VALUES (3, 'G3', 2, 'MILHO')");
+    TFGenotipagemCad* f = Open(coInsert);
+    const int64_t id = f->DE->GetValue("id").AsInt64();
+    Fill(f, "GENES", 1, "10");
+    NameControls(f);
+    ASSERT_EQ(Shown(), "");
+
+    QTest::mouseClick(f->BGeneAdd(), Qt::LeftButton);
+    TFRegistrySel* genes = nullptr;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (TFXFrame* child : f->Children())
+                if ((genes = dynamic_cast<TFRegistrySel*>(child)))
+                    return genes->SearchDenyCount() == 0 && genes->SG->SQL() &&
+                           genes->SG->SQL()->Records().Complete;
+            return false;
+        },
+        20000))
+        << Shown();
+    ASSERT_EQ(genes->SG->RowCount(), 2) << "the genes of the project's crop";
+    ASSERT_TRUE(genes->SG->MultiSelect());
+    QWidget* surface = genes->SG->Surface();
+    surface->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(surface, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(surface, Qt::Key_Space);
+    QTest::keyClick(surface, Qt::Key_Down);
+    QTest::keyClick(surface, Qt::Key_Space);
+    QTest::mouseClick(genes->BSelect, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return f->Children().empty(); }, 20000));
+    EXPECT_EQ(f->DEGene()->RecordCount(), 2);
+    EXPECT_EQ(f->LGeneTotal()->text().toStdString(), "Total de Genes a Analisar: 2");
+    EXPECT_EQ(Shown(), "");
+
+    ASSERT_TRUE(ConfirmAndClose(f)) << Shown();
+    EXPECT_EQ(Rows("SELECT id_gene FROM genotipagemgene WHERE id_genotipagem = " + std::to_string(id) +
+                   " ORDER BY id_gene"),
+              "1;2");
+}
+
 TEST_F(GenotipagemScreen, DeletingAProjectTakesItsSamplesAndGenes) {
     TFGenotipagemCad* f = Open(coInsert);
     const int64_t id = f->DE->GetValue("id").AsInt64();
@@ -205,7 +252,7 @@ TEST_F(GenotipagemScreen, AProjectHeldByAnotherClientIsRefusedAndTheScreenStaysU
     f->BConfirm->click();
     ASSERT_TRUE(WaitFor([&] { return !f->Chain()->Running(); }));
     EXPECT_EQ(Shown(),
-              "Outra sessão acessando este Projeto da Genotipagem.\r\nAguarde alguns segundos e tente a "
+              "Outra conexão acessando o Projeto da Genotipagem.\r\nAguarde alguns segundos e tente a "
               "atualização novamente.");
     EXPECT_EQ(f->WaitCount(), 0);
     EXPECT_TRUE(f->BConfirm->isEnabled());

@@ -125,9 +125,12 @@ protected:
         login.show();
         if (!WaitFor([&] { return login.LoginButton()->isEnabled(); }, 20000))
             return false;
-        login.UserEdit()->setText(QString::fromStdString(code));
-        login.PasswordEdit()->setText(QString::fromStdString(password));
-        login.LoginButton()->click();
+        // Typed as a user does, Return in "Senha" logs in.
+        login.UserEdit()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(login.UserEdit(), QString::fromStdString(code));
+        QTest::keyClick(login.UserEdit(), Qt::Key_Return);
+        QTest::keyClicks(login.PasswordEdit(), QString::fromStdString(password));
+        QTest::keyClick(login.PasswordEdit(), Qt::Key_Return);
         WaitFor([&] { return closed == 1 || (login.LoginButton()->isEnabled() && !Errors().empty()); },
                 20000);
         return closed == 1 && user.Logged();
@@ -141,7 +144,8 @@ TEST_F(AccountsTest, ANewAccountLogsInWithItsGroupsRights) {
     EXPECT_TRUE(cad->EUsuarioGenot->isHidden());
     EXPECT_EQ(cad->Gate(), (TXUserAccountGate{true, true, true, true}));
     Type(cad->ECodigo, "joao_1");
-    Type(cad->ESenha, "SEGREDO");
+    Type(cad->ESenha, "segredo"); // taken in upper case, as the login takes it
+    EXPECT_EQ(cad->ESenha->text(), "SEGREDO");
     cad->AddChosen("grusuario", Chosen({{1, "LAB"}}));
     cad->AddChosen("grusuario", Chosen({{1, "LAB"}})); // already there
     cad->AddChosen("cultura", Chosen({{1, "SOJA"}, {2, "MILHO"}}));
@@ -165,7 +169,7 @@ TEST_F(AccountsTest, ANewAccountLogsInWithItsGroupsRights) {
 
     UserRights().ClearRights();
     TAppUser user;
-    ASSERT_TRUE(LoginWindow("JOAO_1", "SEGREDO", user)) << (Errors().empty() ? "" : Errors().front());
+    ASSERT_TRUE(LoginWindow("joao_1", "segredo", user)) << (Errors().empty() ? "" : Errors().front());
     EXPECT_EQ(user.Id(), 5);
     EXPECT_TRUE(UserRights().HasRight("LCULTURA", "INC"));
     EXPECT_TRUE(UserRights().HasRight("LSAFRA", "CON"));
@@ -349,7 +353,8 @@ TEST_F(PasswordChangeTest, ChangingOwnCodeKeepsTheSessionOnTheRow) {
     ASSERT_NE(cad, nullptr);
     EXPECT_EQ(FromQString(cad->ENome->text()), "JOAO DA SILVA");
     EXPECT_EQ(cad->ESenha->text(), "SEGREDO");
-    Type(cad->ESenha, "NOVA");
+    Type(cad->ESenha, "nova");
+    EXPECT_EQ(cad->ESenha->text(), "NOVA");
     Type(cad->ECodigo, "JOAO2");
     ASSERT_TRUE(ConfirmCad(cad)) << (Errors().empty() ? "" : Errors().front());
     EXPECT_EQ(RegistryUser().LoginCode(), "JOAO2");
@@ -364,7 +369,7 @@ TEST_F(PasswordChangeTest, ChangingOwnCodeKeepsTheSessionOnTheRow) {
     EXPECT_EQ(Column("select favoritos from usuario where id=5"), "LCULTURA");
 
     TAppUser user;
-    ASSERT_TRUE(LoginWindow("JOAO2", "NOVA", user)) << (Errors().empty() ? "" : Errors().front());
+    ASSERT_TRUE(LoginWindow("joao2", "nova", user)) << (Errors().empty() ? "" : Errors().front());
     EXPECT_EQ(user.Id(), 5);
 }
 

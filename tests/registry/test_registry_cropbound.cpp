@@ -18,12 +18,15 @@
 #include "screens/registry/UFGeneSel.h"
 #include "screens/registry/UFSafraCad.h"
 #include "screens/registry/UFSafraSel.h"
+#include "screens/registry/UFUsuarioCad.h"
 #include "screens/registry/URegistryScreens.h"
+#include "screens/registry/UXUserPassword.h"
 #include "shell/UXFrameControl.h"
 #include "support/UTestMain.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 
 namespace {
@@ -273,13 +276,50 @@ TEST_F(CropListTest, WithoutACropNothingIsSearchedNorIncluded) {
     RegistryUser().SetCultureId(3); // not granted: nothing chosen
     auto* sel = OpenList<TFGeneSel>("TFGeneSel");
     ASSERT_NE(sel, nullptr);
-    EXPECT_EQ(Errors(), std::vector<std::string>{"Selecione a cultura"}) << "the first search";
+    EXPECT_EQ(Errors(), std::vector<std::string>{}) << "opening shows no error box";
     EXPECT_EQ(sel->SG->SQL(), nullptr);
+    EXPECT_FALSE(sel->CropChooser()->Hint()->isVisible()) << "crops are granted, none chosen";
+    sel->BSearch->click();
+    Pump(30);
+    EXPECT_EQ(Errors(), std::vector<std::string>{"Selecione a cultura"});
     dialogs.Calls.clear();
     sel->BInsert->click();
     Pump(30);
     EXPECT_EQ(Errors(), std::vector<std::string>{"Selecione a cultura"});
     EXPECT_TRUE(sel->Children().empty());
+}
+
+TEST_F(CropListTest, WithoutAGrantedCropTheListSaysWhatToDoAndFillsOnceOneIsGranted) {
+    Exec("delete from usuariocultura");
+    ASSERT_EQ(sess->Exec("update usuario set senha=:s where id=7",
+                         [](TXSQL& q) { q.ParamString("s", *TXUserPassword::ToStore("X", "", 34)); }),
+              "");
+    auto* sel = OpenList<TFGeneSel>("TFGeneSel");
+    ASSERT_NE(sel, nullptr);
+    EXPECT_EQ(Errors(), std::vector<std::string>{}) << "opening shows no error box";
+    EXPECT_TRUE(sel->CropChooser()->NoCropGranted());
+    EXPECT_TRUE(sel->CropChooser()->Hint()->isVisible());
+    EXPECT_NE(FromQString(sel->CropChooser()->Hint()->text()).find("Pessoa/Usu"), std::string::npos);
+    EXPECT_EQ(sel->SG->SQL(), nullptr);
+
+    // The crop granted on the user registration reaches the list that is open.
+    auto* cad = Open<TFUsuarioCad>([](TFUsuarioCad& f) {
+        f.SetCadOp(coUpdate);
+        f.Params().ValueOf("id").SetString("7");
+        f.Params().ValueOf("cadusua").SetBoolean(true);
+    });
+    ASSERT_TRUE(WaitFor([&] { return cad->WaitCount() == 0 && !cad->InitialLoad(); }, 20000));
+    TXCallData soja;
+    soja.Append();
+    soja.Write("id", TXVariant::FromInt(1));
+    soja.Write("nome", TXVariant::FromString("SOJA"));
+    cad->AddChosen("cultura", soja);
+    ASSERT_TRUE(ConfirmCad(cad)) << (Errors().empty() ? "" : Errors().back());
+    ASSERT_TRUE(WaitFor([&] { return sel->CropChooser()->SelectedCropName() == "SOJA"; }, 20000));
+    Settle(sel);
+    EXPECT_FALSE(sel->CropChooser()->Hint()->isVisible());
+    EXPECT_EQ(Listed(sel, "codigo_lab"), "G1") << "the first search runs once a crop is there";
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
 }
 
 TEST_F(CropListTest, SeasonsOpenAndClosed) {

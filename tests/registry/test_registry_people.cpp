@@ -22,6 +22,7 @@
 #include "shell/UXUserRights.h"
 #include "support/UTestMain.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 
@@ -302,6 +304,39 @@ TEST_F(PeopleTest, SystemRightsAreReadOnlyAndTheTypeFillsTheCode) {
     ASSERT_TRUE(ConfirmCad(change)) << (Errors().empty() ? "" : Errors().front());
     EXPECT_EQ(Column("select codigo || ' ' || nome from direito where tipo='L' and direitosistema='N'"),
               "LAB LABORATORIO");
+}
+
+TEST_F(PeopleTest, AControlThatMayNotBeEnteredIsNotChangedByTheMouseEither) {
+    // The person's "Usuário" box only shows the flag the user registration sets.
+    auto* person = OpenCad<TFPessoaCad>(coUpdate, {{"id", "2"}});
+    ASSERT_NE(person, nullptr);
+    QCheckBox* flag = nullptr;
+    for (QCheckBox* box : person->findChildren<QCheckBox*>())
+        if (FromQString(box->text()) == Cp("Usuário"))
+            flag = box;
+    ASSERT_NE(flag, nullptr);
+    ASSERT_FALSE(flag->isChecked());
+    QTest::mouseClick(flag, Qt::LeftButton, {}, QPoint(6, flag->height() / 2)); // on the box itself
+    Pump(20);
+    EXPECT_FALSE(flag->isChecked()) << "a click ticked a box the save ignores";
+    EXPECT_EQ(person->DE->GetValue("usuario").AsString(), "N");
+    person->Close(0, true);
+
+    // A right's type is fixed after its inclusion: neither a click nor the wheel picks another.
+    Exec("insert into direito (codigo, nome, tipo, direitosistema) values ('CMP', 'CAMPO', 'L', 'N')");
+    auto* change = OpenCad<TFDireitoCad>(coUpdate, {{"codigo", "CMP"}});
+    ASSERT_NE(change, nullptr);
+    const int type = change->ETipo->currentIndex();
+    QTest::mouseClick(change->ETipo, Qt::LeftButton);
+    Pump(20);
+    EXPECT_FALSE(change->ETipo->view()->isVisible()) << "the list opened";
+    change->ETipo->hidePopup();
+    const QPoint centre = change->ETipo->rect().center();
+    QWheelEvent wheel(centre, change->ETipo->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(change->ETipo, &wheel);
+    EXPECT_EQ(change->ETipo->currentIndex(), type);
+    EXPECT_EQ(change->DE->GetValue("tipo").AsString(), "L");
 }
 
 } // namespace

@@ -23,7 +23,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 
 #include <functional>
 
@@ -165,6 +170,71 @@ TEST_F(SearchesTest, EachPairIncludesChangesConsultsAndDeletesThroughItsList) {
         sel->Close(0, true);
         Pump(20);
     }
+}
+
+// A click whose release arrives while the press is still being handled, as the window system delivers
+// it when the press starts a wait (the release comes in while the wait runs its own event loop).
+static void ClickReleasedDuringThePress(QWidget* button) {
+    const QPoint at = button->rect().center();
+    QTimer::singleShot(0, button, [button, at] { QTest::mouseRelease(button, Qt::LeftButton, {}, at); });
+    QTest::mousePress(button, Qt::LeftButton, {}, at);
+}
+
+TEST_F(SearchesTest, ConfirmaClickedStraightFromAFieldTheServerChecksSavesAtTheFirstClick) {
+    RegisterRegistryScreens();
+    auto* sel = OpenSel("TFMunicipioSel");
+    ASSERT_NE(sel, nullptr);
+    sel->BSearch->click();
+    ASSERT_TRUE(Listed(sel));
+    TFRegistryCad* cad = OpenCad(sel, sel->BInsert);
+    ASSERT_NE(cad, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return cad->BConfirm->isEnabled(); }, 20000));
+    const std::string id = cad->DE->GetValue("id").AsString();
+    Type(cad, "nome", "primeiro");
+    auto* uf = static_cast<TFMunicipioCad*>(cad)->EUF();
+    uf->setFocus();
+    uf->setCurrentIndex(0);
+    Type(cad, "id_pais", "1");
+    ASSERT_TRUE(WaitFor([&] { return cad->Edit("id_pais")->hasFocus(); }, 5000));
+
+    // Leaving "País" asks the server whether the country exists; the click must still count.
+    QPointer<TFRegistryCad> alive(cad);
+    ClickReleasedDuringThePress(cad->BConfirm);
+    EXPECT_TRUE(WaitFor([&] { return !alive || alive->Closing(); }, 20000)) << "the click was lost";
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
+    EXPECT_EQ(Column("select nome || ',' || id_pais from municipio where id=" + id), "PRIMEIRO,1");
+}
+
+TEST_F(SearchesTest, TheQuestionsThatCloseScreensDefaultToNo) {
+    RegisterRegistryScreens();
+    auto* sel = OpenSel("TFMunicipioSel");
+    ASSERT_NE(sel, nullptr);
+    sel->BSearch->click();
+    ASSERT_TRUE(Listed(sel));
+    TFRegistryCad* cad = OpenCad(sel, sel->BInsert);
+    ASSERT_NE(cad, nullptr);
+    Type(cad, "nome", "pela metade");
+    QPointer<TFRegistryCad> alive(cad);
+
+    // "Sair" on the list with its registration half filled; a stray Return answers the default.
+    dialogs.Calls.clear();
+    QTest::mouseClick(sel->BExit, Qt::LeftButton);
+    Pump(20);
+    ASSERT_EQ(dialogs.Calls.size(), 1u);
+    EXPECT_EQ(dialogs.Calls[0].Text, Cp("Isto fechará todas as telas relacionadas a esta.\r\nConfirma?"));
+    EXPECT_EQ(dialogs.Calls[0].Default, mbNo);
+    ASSERT_TRUE(alive && !alive->Closing()) << "the registration was discarded";
+    EXPECT_EQ(FromQString(cad->Edit("nome")->text()), "PELA METADE");
+
+    // Closing the main window asks the same way.
+    dialogs.Calls.clear();
+    Main().close();
+    Pump(20);
+    ASSERT_EQ(dialogs.Calls.size(), 1u);
+    EXPECT_EQ(dialogs.Calls[0].Text, Cp("Isto fechará todas as telas abertas.\r\nConfirma?"));
+    EXPECT_EQ(dialogs.Calls[0].Default, mbNo);
+    EXPECT_TRUE(alive && !alive->Closing());
+    EXPECT_TRUE(Main().isVisible());
 }
 
 TEST_F(SearchesTest, MunicipalitiesOnEveryPageAndOrder) {

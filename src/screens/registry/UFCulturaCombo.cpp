@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -19,6 +21,11 @@ bool MentionsUserId(const TXSQL& sql) {
     std::string text = sql.SQLText;
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
     return text.find(":ID_USUARIO") != std::string::npos;
+}
+
+std::vector<TFCulturaCombo*>& OpenChoosers() {
+    static std::vector<TFCulturaCombo*> open;
+    return open;
 }
 
 } // namespace
@@ -40,15 +47,50 @@ TFCulturaCombo::TFCulturaCombo(QWidget* container) : TFXFrameSession(container) 
         if (MentionsUserId(sql))
             sql.ParamInteger("id_usuario", RegistryUser().Id());
     };
-    connect(mECultura, &TXLookUpComboBox::ListLoaded, this, [this] {
-        ChooseValue(*mECultura, InitialCropId > 0 ? InitialCropId : RegistryUser().CultureId());
-    });
+    mHint = new QLabel(ToQString(Utf8ToCp1252("Nenhuma cultura liberada para o usuário: libere-a em "
+                                              "Cadastros › Pessoa/Usuário, botão \"Usuário\", quadro "
+                                              "\"Cultura\".")),
+                       this);
+    mHint->setObjectName(QStringLiteral("LHint"));
+    mHint->setWordWrap(true);
+    mHint->hide();
+    mGrid->addWidget(mHint, mGrid->rowCount(), 0, 1, 2);
+    connect(mECultura, &TXLookUpComboBox::ListLoaded, this, [this] { CropListLoaded(); });
     connect(mECultura, &TXLookUpComboBox::Changed, this, [this] {
         CropSwitched();
         emit CropChanged();
     });
     // A chooser has nothing to wait for: its lists fill in when they arrive.
     AllowEdit();
+    OpenChoosers().push_back(this);
+}
+
+TFCulturaCombo::~TFCulturaCombo() {
+    std::erase(OpenChoosers(), this);
+}
+
+void TFCulturaCombo::UserCropsChanged() {
+    for (TFCulturaCombo* chooser : OpenChoosers()) {
+        chooser->mKeep = chooser->SelectedCropId();
+        chooser->mECultura->Reload();
+    }
+}
+
+void TFCulturaCombo::CropListLoaded() {
+    // A reload keeps the choice (the box chooses it again) while the crop is still granted.
+    const TXVariant keep = std::exchange(mKeep, TXVariant::Null());
+    const auto& items = mECultura->Items();
+    const bool kept = !keep.IsEmptyOrNull() && std::any_of(items.begin(), items.end(), [&](const auto& item) {
+        return !item.Value.IsEmptyOrNull() && item.Value.AsInt() == keep.AsInt();
+    });
+    if (!kept)
+        ChooseValue(*mECultura, InitialCropId > 0 ? InitialCropId : RegistryUser().CultureId());
+    mHint->setVisible(NoCropGranted());
+}
+
+bool TFCulturaCombo::NoCropGranted() const {
+    return std::none_of(mECultura->Items().begin(), mECultura->Items().end(),
+                        [](const TXLookUpComboBoxItem& item) { return !item.Value.IsEmptyOrNull(); });
 }
 
 TXLookUpComboBox* TFCulturaCombo::AddCombo(const char* caption, const char* name, const char* selectId,

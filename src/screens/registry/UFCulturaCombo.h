@@ -8,12 +8,21 @@
 #include <string>
 
 class QGridLayout;
+class QLabel;
 class TXLookUpComboBox;
 
 class TFCulturaCombo : public TFXFrameSession {
     Q_OBJECT
 public:
     explicit TFCulturaCombo(QWidget* container);
+    ~TFCulturaCombo() override;
+
+    // The crops granted to users were saved: every open chooser lists the user's crops again, keeping
+    // its choice when the crop is still granted.
+    static void UserCropsChanged();
+    // No crop is granted to the user: the chooser says where to grant one.
+    bool NoCropGranted() const;
+    QLabel* Hint() const { return mHint; }
 
     // Set by the holder before the lists arrive; -1 is the user's current value.
     int InitialCropId = -1;
@@ -40,8 +49,12 @@ protected:
     virtual void CropSwitched() {}
 
 private:
+    void CropListLoaded();
+
     QGridLayout* mGrid;
     TXLookUpComboBox* mECultura;
+    QLabel* mHint;
+    TXVariant mKeep; // the choice to keep across a reload
 };
 
 // Choosing by value after a list arrived: a value that is not among the items chooses nothing.

@@ -4,6 +4,7 @@
 #include "foundation/UCp1252.h"
 #include "foundation/UXQtText.h"
 #include "foundation/UXText.h"
+#include "foundation/UXUpperCaseEdit.h"
 #include "frames/UXCallEdit.h"
 #include "frames/UXComboBox.h"
 #include "frames/UXDataEntry.h"
@@ -40,14 +41,7 @@ TXDBDataBaseStructure& StandaloneSchema() {
 QLineEdit* NewUpperEdit(int maxLength, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
     edit->setMaxLength(maxLength);
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
-        const QString upper = text.toUpper();
-        if (upper == text)
-            return;
-        const int pos = edit->cursorPosition();
-        edit->setText(upper);
-        edit->setCursorPosition(pos);
-    });
+    UpperCaseEdit(edit);
     return edit;
 }
 

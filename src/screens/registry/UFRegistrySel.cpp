@@ -60,6 +60,11 @@ void TFRegistrySel::SessionReady() {
 
 void TFRegistrySel::CropListArrived() {
     // Connected after the chooser's own handling, which chose the user's crop.
+    if (mSearchWaitsForCrop && !mCrop->SelectedCropId().IsEmptyOrNull()) {
+        mSearchWaitsForCrop = false;
+        BSearch->click();
+        return;
+    }
     if (!mFirstCropListPending || mCrop->Session().PendingSelects() > 0)
         return;
     mFirstCropListPending = false;
@@ -69,6 +74,11 @@ void TFRegistrySel::CropListArrived() {
             ChooseValue(*mCrop->ECultura(), std::stoi(text));
         // The caller's crop stays.
         mCrop->ECultura()->setEnabled(false);
+    }
+    // Without a crop (none granted yet) the chooser tells what to do; the list fills once one is.
+    if (mCrop->SelectedCropId().IsEmptyOrNull()) {
+        mSearchWaitsForCrop = true;
+        return;
     }
     BSearch->click();
 }

@@ -39,4 +39,5 @@ private:
     const TXRegistryPair& mPair;
     TFCulturaCombo* mCrop = nullptr;
     bool mFirstCropListPending = false;
+    bool mSearchWaitsForCrop = false; // the first search found no crop chosen
 };

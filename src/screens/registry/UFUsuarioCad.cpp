@@ -8,6 +8,7 @@
 #include "frames/UXDataEntry.h"
 #include "frames/UXDataSource.h"
 #include "frames/UXGridDE.h"
+#include "screens/registry/UFCulturaCombo.h"
 #include "screens/registry/UFRegistryCad.h"
 #include "screens/registry/UXPasswordInput.h"
 #include "screens/registry/UXUserPassword.h"
@@ -273,6 +274,8 @@ void TFUsuarioCad::Save(bool valid) {
 }
 
 void TFUsuarioCad::SaveDone(bool ok, const std::string& error) {
+    if (ok)
+        TFCulturaCombo::UserCropsChanged(); // open choosers list the crops granted now
     TFXCad::SaveDone(ok, error);
     if (!ok && !Closing()) {
         Refilter();

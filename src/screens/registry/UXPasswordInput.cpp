@@ -1,6 +1,7 @@
 #include "screens/registry/UXPasswordInput.h"
 
 #include "foundation/UCp1252.h"
+#include "foundation/UXUpperCaseEdit.h"
 #include "foundation/UXVariant.h"
 #include "frames/UXDataEntry.h"
 #include "screens/registry/UXUserPassword.h"
@@ -10,6 +11,8 @@
 
 TXPasswordInput::TXPasswordInput(size_t columnSize) : mEdit(new QLineEdit), mColumnSize(columnSize) {
     mEdit->setMaxLength(20);
+    // As the login takes it: a password typed in lower case here still lets its user in.
+    UpperCaseEdit(mEdit);
     mEdit->setEchoMode(QLineEdit::Password);
     mEdit->setStyleSheet(QStringLiteral("lineedit-password-character: 35"));
 }

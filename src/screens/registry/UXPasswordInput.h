@@ -1,6 +1,7 @@
 #pragma once
-// The password edit of the user screens: shows "#" for each character and the stored form's clear
-// text, stores a form that fits the column (or none, remembering why), and checks it on leaving.
+// The password edit of the user screens: upper case as typed (as the login's), shows "#" for each
+// character and the stored form's clear text, stores a form that fits the column (or none,
+// remembering why), and checks it on leaving.
 
 #include <string>
 

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,47 @@ TEST_F(UsersTest, WrongPasswordsAreRejectedAndTheRightOneLoadsUserAndGroupRights
     EXPECT_FALSE(UserRights().HasRight("LCULTURA", "EXC"));
     EXPECT_FALSE(UserRights().HasRight("QUALQUER", "ADM")); // users exist: no grant for all
     EXPECT_TRUE(dialogs.Texts(mtWarning).empty());
+}
+
+TEST_F(UsersTest, TypedPasswordsAreUpperCaseAndReturnInSenhaOnlyLogsIn) {
+    {
+        // An account stored with lower-case letters, as the user registration once did.
+        TShellConn setup;
+        ASSERT_TRUE(setup.Open(server.Port()));
+        TShellSQL sql(setup.dc);
+        ASSERT_EQ(sql.Exec("INSERT INTO pessoa VALUES (6, 'MARIA', 'S')"), "");
+        ASSERT_EQ(sql.Exec("INSERT INTO usuario (id, codigo, senha) VALUES (6, 'MARIA', :s)",
+                           [](TXSQL& q) { q.ParamString("s", EncryptText("abc123", kUserPasswordKey)); }),
+                  "");
+    }
+    WriteSettings(server.Port());
+    TFLogin& l = Open(&program);
+    ASSERT_TRUE(WaitFor([&] { return InputsEnabled(); }, 15000)) << l.windowTitle().toStdString();
+    l.activateWindow();
+    l.UserEdit()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(l.UserEdit(), "maria");
+    EXPECT_EQ(l.UserEdit()->text(), "MARIA");
+    QTest::keyClick(l.UserEdit(), Qt::Key_Return);
+    EXPECT_TRUE(l.PasswordEdit()->hasFocus()) << "Return in the user code moves on";
+
+    // A mistyped password first: the inputs go away and come back, as they do for a user.
+    QTest::keyClicks(l.PasswordEdit(), "abc124");
+    QTest::keyClick(l.PasswordEdit(), Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return InputsEnabled() && !dialogs.Texts(mtError).empty(); }, 15000));
+    EXPECT_EQ(dialogs.Texts(mtError), std::vector<std::string>{"Login rejeitado"});
+    EXPECT_FALSE(l.ConfigAreaOpen()) << "Return pressed the configurations button";
+
+    dialogs.Clear();
+    l.PasswordEdit()->setFocus(Qt::OtherFocusReason);
+    l.PasswordEdit()->selectAll();
+    QTest::keyClicks(l.PasswordEdit(), "abc123");
+    EXPECT_EQ(l.PasswordEdit()->text(), "ABC123");
+    QTest::keyClick(l.PasswordEdit(), Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return closed == 1; }, 15000)) << dialogs.Texts(mtError).size();
+    EXPECT_TRUE(user.Logged());
+    EXPECT_EQ(user.Id(), 6);
+    EXPECT_FALSE(l.ConfigAreaOpen()) << "Return pressed the configurations button";
+    EXPECT_TRUE(dialogs.Texts(mtError).empty());
 }
 
 TEST_F(LoginTest, WrongConfigurationPasswordShowsErAndKeepsTheInputsDisabledUntilFixed) {

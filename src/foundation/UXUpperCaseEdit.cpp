@@ -1,0 +1,14 @@
+#include "foundation/UXUpperCaseEdit.h"
+
+#include <QLineEdit>
+
+void UpperCaseEdit(QLineEdit* edit) {
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
+        const QString upper = text.toUpper();
+        if (upper == text)
+            return;
+        const int caret = edit->cursorPosition();
+        edit->setText(upper);
+        edit->setCursorPosition(caret);
+    });
+}
