@@ -17,11 +17,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 
 #include <cstdio>
@@ -168,6 +170,9 @@ void TXScreenshotTour::Poll() {
             login->PanelState() != lpsReady)
             return;
         Log(QStringLiteral("login ready"));
+        login->UserEdit()->setText(UserCode);
+        login->PasswordEdit()->setText(Password);
+        Save(login, "login.png");
         if (!login->ConfigAreaOpen())
             login->ToggleConfigArea();
         mStage = tsWaitConfigOpen;
@@ -194,6 +199,13 @@ void TXScreenshotTour::Poll() {
         if (login || mMain.Login() || !mMain.User() || !mMain.User()->Logged() || !mMain.PanelExpanded() ||
             !mMain.isVisible())
             return;
+        // Maximised as a user works (no window manager here to do it): the picture after its layout.
+        if (!mMainFitted) {
+            mMainFitted = true;
+            if (QScreen* screen = mMain.screen())
+                mMain.setGeometry(screen->availableGeometry());
+            return;
+        }
         Save(&mMain, "main.png");
         Log(QStringLiteral("main window ready: %1").arg(mMain.windowTitle()));
         if (qEnvironmentVariableIsSet("SV_SCREENSHOT_SCREENS"))
@@ -276,6 +288,7 @@ void TXScreenshotTour::PollScreen() {
             mShotPhase = spSearching;
             return;
         }
+        Fill(frame, shots[mShot].Fill);
         mShotPhase = spSettling;
         mSettlePolls = 0;
         return;
@@ -294,6 +307,26 @@ void TXScreenshotTour::PollScreen() {
         Save(&mMain, shots[mShot].Picture);
         EndScreen();
         return;
+    }
+}
+
+// Types each value into the edit of its field, as a user would: focus, then the keys.
+void TXScreenshotTour::Fill(QWidget* frame, const char* fill) {
+    if (!fill)
+        return;
+    for (const auto& [field, value] : ParseResultMap(fill)) {
+        auto* edit = frame->findChild<QLineEdit*>(QStringLiteral("E") + QString::fromStdString(field));
+        if (!edit || !edit->isEnabled() || edit->isReadOnly()) {
+            Log(QStringLiteral("no edit for %1").arg(QString::fromStdString(field)));
+            continue;
+        }
+        edit->setFocus(Qt::TabFocusReason);
+        for (const QChar c : QString::fromStdString(value)) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(edit, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(edit, &release);
+        }
     }
 }
 
