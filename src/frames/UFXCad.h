@@ -123,6 +123,7 @@ protected:
 
 private:
     void LoadDesign();
+    void PutButtonsLast();
     void EndInitialLoad(bool failed);
     void BackToEditing();
     void GiveKeysBack();

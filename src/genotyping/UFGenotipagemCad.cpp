@@ -284,6 +284,7 @@ void TFGenotipagemCad::Build() {
         name->setFrameShape(QFrame::StyledPanel);
         auto* row = new QHBoxLayout;
         row->addWidget(bind(call, field));
+        row->addSpacing(call->ButtonRoom()); // the "..." button sits beside the edit, outside the layout
         row->addWidget(bind(name, l->NameField), 1);
         lookups->addRow(Q(caption), row);
     }
@@ -293,6 +294,7 @@ void TFGenotipagemCad::Build() {
     auto* gl = new QGridLayout(genes);
     mGridGene = new TXGridDE;
     mGridGene->setObjectName(QStringLiteral("GGene"));
+    mGridGene->SetNullString({});
     mGridGene->SetColumns(ParseGridScript("codigo_lab;C\xf3"
                                           "digo;80;L;S\nnome;Gene;200;L;S\n"));
     mBGeneAdd = new QPushButton(QStringLiteral("+"));
@@ -312,6 +314,7 @@ void TFGenotipagemCad::Build() {
     auto* cl = new QHBoxLayout(ctlPage);
     mGridCtl = new TXGridDE;
     mGridCtl->setObjectName(QStringLiteral("GControle"));
+    mGridCtl->SetNullString({}); // a registered control has no free name: a blank cell
     mGridCtl->SetColumns(ParseGridScript("poco;Po\xe7o;60;L;S\ninfo_controle;Gabarito_Ctl;90;L;S\n"
                                          "nome_livre;Controle;200;L;S\n"));
     cl->addWidget(mGridCtl, 1);
