@@ -89,7 +89,7 @@ bool TXScreenshotTour::HandleMessageBox() {
                 .arg(QString(text).replace(QLatin1String("\r\n"), QLatin1String(" / "))));
         if (text.contains(QString::fromUtf8("Login permitido devido à falta de usuários cadastrados")))
             Save(box, "login-warning.png");
-        else
+        else if (mStage != tsDone) // the question of the program's end is no picture
             Save(box, QStringLiteral("message-%1.png").arg(++mMessages).toLatin1().constData());
         QAbstractButton* answer = nullptr;
         for (QAbstractButton* b : box->buttons()) {
@@ -321,6 +321,7 @@ void TXScreenshotTour::Fill(QWidget* frame, const char* fill) {
             continue;
         }
         edit->setFocus(Qt::TabFocusReason);
+        edit->selectAll(); // typing replaces what the edit shows, as after a Tab into it
         for (const QChar c : QString::fromStdString(value)) {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
             QCoreApplication::sendEvent(edit, &press);

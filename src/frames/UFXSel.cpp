@@ -155,6 +155,15 @@ TFXSel::TFXSel(QWidget* container) : TFXFrameSession(container) {
 TFXSel::~TFXSel() {
     Session().OnFetchStruct = nullptr;
     Session().OnFetch = nullptr;
+    // A screen's handlers capture the screen, whose own part is gone by now: unbinding moves the row.
+    SG->OnChangedRow = nullptr;
+    SG->OnEnterRow = nullptr;
+    SG->OnExitRow = nullptr;
+    SG->OnChangeSelection = nullptr;
+    SG->OnChangedSelection = nullptr;
+    SG->OnReadData = nullptr;
+    SG->OnSetColor = nullptr;
+    SG->OnDblClick = nullptr;
     SG->Bind(nullptr);
 }
 

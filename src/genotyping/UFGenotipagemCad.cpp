@@ -10,6 +10,7 @@
 #include "frames/UXDataEntry.h"
 #include "frames/UXDataSource.h"
 #include "frames/UXDateEdit.h"
+#include "frames/UXEditWidth.h"
 #include "frames/UXGridDE.h"
 #include "genotyping/UFGenoWidgets.h"
 #include "genotyping/UXProjectChain.h"
@@ -33,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <cstring>
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <set>
@@ -227,14 +229,17 @@ void TFGenotipagemCad::Build() {
         edits.push_back("E" + field + "=" + field);
         return w;
     };
+    // Edits as wide as what they hold, not as the screen.
     auto upper = [&](const std::string& field, int length) {
         auto* e = new QLineEdit;
         UpperCaseEntry(e, length);
+        e->setMaximumWidth(EditWidthFor(*e, QString(std::min(length, 30), QLatin1Char('N'))));
         return bind(e, field);
     };
     auto number = [&](const std::string& field, TNumberEditType kind) {
         auto* e = new TNumberEdit;
         e->SetEntryRequired(kind);
+        e->setMaximumWidth(EditWidthFor(*e, QString(kind == longintvalue ? 12 : 6, QLatin1Char('0'))));
         return bind(e, field);
     };
 
@@ -301,9 +306,12 @@ void TFGenotipagemCad::Build() {
     mBGeneDel = new QPushButton(QStringLiteral("-"));
     mGeneTotal = new QLabel;
     mGeneTotal->setObjectName(QStringLiteral("LGeneTotal"));
+    for (QPushButton* b : {mBGeneAdd, mBGeneDel})
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     gl->addWidget(mGridGene, 0, 0, 3, 1);
     gl->addWidget(mBGeneAdd, 0, 1);
     gl->addWidget(mBGeneDel, 1, 1);
+    gl->setColumnStretch(0, 1);
     gl->addWidget(mGeneTotal, 3, 0, 1, 2);
     grid->addWidget(genes, 2, 0, 1, 2);
     grid->setRowStretch(2, 1);
@@ -341,7 +349,10 @@ void TFGenotipagemCad::Build() {
     UpperCaseEntry(livre, 30);
     livre->setObjectName(QStringLiteral("Enome_livre"));
     mNomeLivre = livre;
-    pl->addRow(Q("Controle"), mIdControle);
+    auto* ctlRow = new QHBoxLayout;
+    ctlRow->addWidget(mIdControle);
+    ctlRow->addSpacing(ctlCall->ButtonRoom());
+    pl->addRow(Q("Controle"), ctlRow);
     pl->addRow(QString(), ctlName);
     pl->addRow(Q("Nome"), mNomeLivre);
     cl->addWidget(mCtlPanel);

@@ -182,8 +182,11 @@ void TFXFrame::SetContainer(QWidget* container) {
     box->resize(size());
     // A frame inside another screen's panel (the crop panel, a chooser) is as tall as its lines: a
     // scroll box that expands would take every spare pixel of the screen.
-    if (kind == ckPanel)
+    // (A scroll area's own minimum is its scroll bars' height, about three lines.)
+    if (kind == ckPanel) {
         box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        box->setMinimumHeight(1);
+    }
     QWidget* host = container;
     if (auto* area = qobject_cast<QScrollArea*>(container)) {
         // A sub scroll box hosts the frames' own scroll boxes in a plain page.

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QWidget>
 
 #include <vector>
@@ -69,9 +70,13 @@ void AssignAccelerators(QWidget* root) {
                 letters.Reserve(a->text());
     for (const QAbstractButton* b : buttons)
         letters.Reserve(b->text());
-    for (QAbstractButton* b : buttons) {
-        const QString marked = letters.Mark(b->text());
-        if (marked != b->text())
-            b->setText(marked);
-    }
+    // Push buttons choose first: they act, the boxes only move the focus and toggle.
+    for (const bool push : {true, false})
+        for (QAbstractButton* b : buttons) {
+            if ((qobject_cast<QPushButton*>(b) != nullptr) != push)
+                continue;
+            const QString marked = letters.Mark(b->text());
+            if (marked != b->text())
+                b->setText(marked);
+        }
 }

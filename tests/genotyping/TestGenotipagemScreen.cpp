@@ -178,10 +178,11 @@ TEST_F(GenotipagemScreen, TheFormShowsItsFieldsWholeAndTabFollowsIt) {
         if (!b->isVisible())
             continue;
         for (QWidget* other : b->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (other != b && other != call && other->isVisible())
+            if (other != b && other != call && other->isVisible()) {
                 EXPECT_FALSE(other->geometry().intersects(b->geometry()))
                     << call->objectName().toStdString() << " covered by "
                     << other->objectName().toStdString();
+            }
     }
     // Dates show whole.
     for (TXDateEdit* date : f->findChildren<TXDateEdit*>())

@@ -5,6 +5,7 @@
 #include "URegistryFixture.h"
 
 #include "foundation/UXQtText.h"
+#include "frames/UFXSel.h"
 #include "frames/UXCallEdit.h"
 #include "frames/UXCustomGrid.h"
 #include "screens/registry/URegistryScreens.h"
@@ -54,8 +55,8 @@ protected:
     // list runs its search.
     TFXFrame* OpenLoaded(const char* cls, int op, const char* params) {
         Main();
-        TFXFrame* frame = op < 0 ? ::OpenFrame(std::string(cls), nullptr, nullptr, nullptr, omTab)
-                                 : OpenCadFrame(cls, op, omTab);
+        TFXFrame* frame =
+            op < 0 ? Main().OpenFrame(cls, nullptr, nullptr, nullptr, omTab) : OpenCadFrame(cls, op, omTab);
         if (!frame)
             return nullptr;
         for (const auto& [name, value] : ParseResultMap(params ? params : ""))
@@ -155,10 +156,11 @@ TEST_F(LooksTest, EveryScreenLooksFinished) {
             if (!b || !b->isVisible())
                 continue;
             for (auto* other : b->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-                if (other != b && other != call && other->isVisible())
+                if (other != b && other != call && other->isVisible()) {
                     EXPECT_FALSE(other->geometry().intersects(b->geometry()))
                         << call->objectName().toStdString() << " covered by "
                         << other->objectName().toStdString();
+                }
         }
         // Buttons: an Alt+letter each, none twice.
         std::map<QChar, QString> letters;

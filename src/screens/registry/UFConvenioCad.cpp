@@ -67,7 +67,7 @@ TFConvenioCad::TFConvenioCad(QWidget* container) : TFRegistryCad(container, Regi
     DEC->OnRecordChanged = [this](TXDataEntry&, int) { FilterPersons(); };
 
     GridCulturas = new TXGridDE;
-    GridCulturas->SetScript(Utf8ToCp1252("id_cultura;Código;40;R;N\nnome_cultura;Nome;140;L;S\n"));
+    GridCulturas->SetScript(Utf8ToCp1252("id_cultura;Código;50;R;N\nnome_cultura;Nome;140;L;S\n"));
     GridPessoas = new TXGridDE;
     GridPessoas->SetScript(Utf8ToCp1252("id_pessoa;Código;50;R;N\nnome_pessoa;Nome;130;L;S\n"));
     for (TXGridDE* grid : {GridCulturas, GridPessoas})
