@@ -5,6 +5,14 @@
 const std::vector<TXScreenShot>& ScreenShots() {
     static const std::vector<TXScreenShot> shots = {
         {"defaults.png", "TFDefaultsSelect", kOpen, nullptr},
+        {"pessoa-sel.png", "TFPessoaSel", kOpen, nullptr},
+        {"pessoa-insert.png", "TFPessoaCad", 1, nullptr, "nome=FERNANDA LIMA DE SOUZA"},
+        {"direito-sel.png", "TFDireitoSel", kOpen, nullptr},
+        {"convenio-update.png", "TFConvenioCad", 2, "id=1"},
+        {"lista-update.png", "TFListaCad", 2, "id=1"},
+        {"item-update.png", "TFItemCad", 2, "id=1"},
+        {"gene-update.png", "TFGeneCad", 2, "id=1;id_cultura=1"},
+        {"safra-update.png", "TFSafraCad", 2, "id=1;id_cultura=1"},
         {"cultura-sel.png", "TFCulturaSel", kOpen, nullptr},
         {"cultura-insert.png", "TFCulturaCad", 1, nullptr},
         {"cultura-update.png", "TFCulturaCad", 2, "id=1"},
@@ -13,11 +21,18 @@ const std::vector<TXScreenShot>& ScreenShots() {
         {"municipio-sel.png", "TFMunicipioSel", kOpen, nullptr},
         {"municipio-update.png", "TFMunicipioCad", 2, "id=1"},
         {"localplantio-sel.png", "TFLocalPlantioSel", kOpen, nullptr},
+        {"localplantio-update.png", "TFLocalPlantioCad", 2, "id=1"},
+        {"localplantio-insert.png", "TFLocalPlantioCad", 1, nullptr,
+         "codigo=RVD01;nome=ESTACAO RIO VERDE;id_municipio=3;endereco=RODOVIA GO-174 KM 12;regiao=CENTRO-OESTE;altitude=748;"
+         "latitude=17 47 53 S;longitude=50 55 41 W"},
         {"grupo-sel.png", "TFGrUsuarioSel", kOpen, nullptr},
         {"grupo-rights.png", "TFGrUsuarioCad", 2, "id=1"},
         {"modgabarito-sel.png", "TFModGabaritoSel", kOpen, nullptr},
         {"modgabarito-update.png", "TFModGabaritoCad", 2, "id=1;id_cultura=1"},
-        {"genotipagem-insert.png", "TFGenotipagemCad", 1, "id_cultura=1;id_safra=1;id_convenio=1"},
+        {"genotipagem-insert.png", "TFGenotipagemCad", 1, "id_cultura=1;id_safra=1;id_convenio=1",
+         "projeto_codigo=SJ27SEL;sequencia_inicial=2001;total_placa=2;pesquisador_responsavel=MARIANA ALVES;"
+         "responsavel_coleta=JOAO BATISTA;data_envio=15022027;data_resultado=31032027"},
+        {"genotipagem-update.png", "TFGenotipagemCad", 2, "id=1;id_cultura=1;id_safra=1;id_convenio=1"},
         {"genotipagem-sel.png", "TFGenotipagemSel", kOpen, nullptr},
         {"transferencia.png", "TFGenotipagemTransf", kOpen, "id=1;id_cultura=1;id_safra=1;id_convenio=1"},
     };

@@ -5,10 +5,11 @@
 #include <vector>
 
 struct TXScreenShot {
-    const char* Picture;    // file name in the picture folder
-    const char* FrameClass; // class name as registered
-    int Op;                 // kOpen, or the registration's operation (1 insert ... 4 delete)
-    const char* Params;     // "name=value;..." set on the screen as its caller would; may be null
+    const char* Picture;        // file name in the picture folder
+    const char* FrameClass;     // class name as registered
+    int Op;                     // kOpen, or the registration's operation (1 insert ... 4 delete)
+    const char* Params;         // "name=value;..." set on the screen as its caller would; may be null
+    const char* Fill = nullptr; // "field=text;..." typed into the screen's edits once it has loaded
 };
 
 // Opened as the menu opens it; a screen with "Procurar" runs its search first.

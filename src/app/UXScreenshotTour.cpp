@@ -17,11 +17,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 
 #include <cstdio>
@@ -87,7 +89,7 @@ bool TXScreenshotTour::HandleMessageBox() {
                 .arg(QString(text).replace(QLatin1String("\r\n"), QLatin1String(" / "))));
         if (text.contains(QString::fromUtf8("Login permitido devido à falta de usuários cadastrados")))
             Save(box, "login-warning.png");
-        else
+        else if (mStage != tsDone) // the question of the program's end is no picture
             Save(box, QStringLiteral("message-%1.png").arg(++mMessages).toLatin1().constData());
         QAbstractButton* answer = nullptr;
         for (QAbstractButton* b : box->buttons()) {
@@ -168,6 +170,9 @@ void TXScreenshotTour::Poll() {
             login->PanelState() != lpsReady)
             return;
         Log(QStringLiteral("login ready"));
+        login->UserEdit()->setText(UserCode);
+        login->PasswordEdit()->setText(Password);
+        Save(login, "login.png");
         if (!login->ConfigAreaOpen())
             login->ToggleConfigArea();
         mStage = tsWaitConfigOpen;
@@ -194,6 +199,13 @@ void TXScreenshotTour::Poll() {
         if (login || mMain.Login() || !mMain.User() || !mMain.User()->Logged() || !mMain.PanelExpanded() ||
             !mMain.isVisible())
             return;
+        // Maximised as a user works (no window manager here to do it): the picture after its layout.
+        if (!mMainFitted) {
+            mMainFitted = true;
+            if (QScreen* screen = mMain.screen())
+                mMain.setGeometry(screen->availableGeometry());
+            return;
+        }
         Save(&mMain, "main.png");
         Log(QStringLiteral("main window ready: %1").arg(mMain.windowTitle()));
         if (qEnvironmentVariableIsSet("SV_SCREENSHOT_SCREENS"))
@@ -276,6 +288,7 @@ void TXScreenshotTour::PollScreen() {
             mShotPhase = spSearching;
             return;
         }
+        Fill(frame, shots[mShot].Fill);
         mShotPhase = spSettling;
         mSettlePolls = 0;
         return;
@@ -294,6 +307,27 @@ void TXScreenshotTour::PollScreen() {
         Save(&mMain, shots[mShot].Picture);
         EndScreen();
         return;
+    }
+}
+
+// Types each value into the edit of its field, as a user would: focus, then the keys.
+void TXScreenshotTour::Fill(QWidget* frame, const char* fill) {
+    if (!fill)
+        return;
+    for (const auto& [field, value] : ParseResultMap(fill)) {
+        auto* edit = frame->findChild<QLineEdit*>(QStringLiteral("E") + QString::fromStdString(field));
+        if (!edit || !edit->isEnabled() || edit->isReadOnly()) {
+            Log(QStringLiteral("no edit for %1").arg(QString::fromStdString(field)));
+            continue;
+        }
+        edit->setFocus(Qt::TabFocusReason);
+        edit->selectAll(); // typing replaces what the edit shows, as after a Tab into it
+        for (const QChar c : QString::fromStdString(value)) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(edit, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(edit, &release);
+        }
     }
 }
 

@@ -40,6 +40,7 @@ private:
     bool HandleUpgradeScreen();
     bool HandleMessageBox();
     void PollScreen();
+    void Fill(QWidget* frame, const char* fill);
     void EndScreen();
     void Finish();
     void Save(QWidget* w, const char* name);
@@ -53,6 +54,7 @@ private:
     bool mLoginSeen = false;
     bool mUpgradeSeen = false;
     bool mUpgradeDone = false;
+    bool mMainFitted = false;
     QPointer<QWidget> mAnswered; // the message box whose answer is on its way
     int mMessages = 0;
     size_t mShot = 0;

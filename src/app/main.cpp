@@ -2,6 +2,7 @@
 
 #include "app/UXScreenshotTour.h"
 #include "app/UXUnattendedDialogs.h"
+#include "foundation/UXDialogs.h"
 #include "foundation/UXMainExec.h"
 #include "foundation/UXObject.h"
 #include "foundation/UXProcessMemory.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
     KeepFreedMemory();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sarvolentis"));
+    TXQtDialogs::InstallQtTranslations();
     InstallLogin();
     RegisterRegistryScreens();
     RegisterRightsScreens();

@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QTranslator>
 
 #include <cstdio>
 
@@ -221,29 +223,68 @@ TXMsgDlgBtn TXQtDialogs::Ask(const std::string& text, TXMsgDlgType kind, TXMsgDl
     return CloseAnswer(buttons, defaultButton);
 }
 
+bool TXQtDialogs::InstallQtTranslations() {
+    static QTranslator* translator = nullptr;
+    if (translator)
+        return true;
+    auto* t = new QTranslator(QCoreApplication::instance());
+    if (!t->load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    translator = t;
+    return true;
+}
+
+void TXQtDialogs::PrepareFileDialog(QFileDialog& dialog, TXFileMode mode) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(mode == fmOpen   ? QFileDialog::ExistingFile
+                       : mode == fmSave ? QFileDialog::AnyFile
+                                        : QFileDialog::Directory);
+    dialog.setAcceptMode(mode == fmSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (mode == fmFolder)
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Examinar:"));
+    dialog.setLabelText(QFileDialog::FileName,
+                        mode == fmFolder ? QStringLiteral("Pasta:") : QStringLiteral("Nome do arquivo:"));
+    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Tipo:"));
+    dialog.setLabelText(QFileDialog::Accept, mode == fmOpen   ? QStringLiteral("&Abrir")
+                                             : mode == fmSave ? QStringLiteral("&Salvar")
+                                                              : QStringLiteral("&Escolher"));
+    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("&Cancelar"));
+}
+
+namespace {
+
+std::string RunFileDialog(TXQtDialogs::TXFileMode mode, const std::string& title, const std::string& filter,
+                          const std::string& initialPath) {
+    QFileDialog dialog(DialogParent(), ToQString(title), NativeToQString(initialPath));
+    TXQtDialogs::PrepareFileDialog(dialog, mode);
+    if (mode != TXQtDialogs::fmFolder)
+        dialog.setNameFilter(QtFilter(filter));
+    // The callers confirm or refuse an existing file with their own messages.
+    if (mode == TXQtDialogs::fmSave)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return QStringToNative(dialog.selectedFiles().constFirst());
+}
+
+} // namespace
+
 std::string TXQtDialogs::OpenFileName(const std::string& title, const std::string& filter,
                                       const std::string& initialPath) {
-    if (!HaveWidgets())
-        return {};
-    return QStringToNative(QFileDialog::getOpenFileName(DialogParent(), ToQString(title),
-                                                        NativeToQString(initialPath), QtFilter(filter)));
+    return HaveWidgets() ? RunFileDialog(fmOpen, title, filter, initialPath) : std::string();
 }
 
 std::string TXQtDialogs::SaveFileName(const std::string& title, const std::string& filter,
                                       const std::string& initialPath) {
-    if (!HaveWidgets())
-        return {};
-    // The callers confirm or refuse an existing file with their own messages.
-    return QStringToNative(QFileDialog::getSaveFileName(DialogParent(), ToQString(title),
-                                                        NativeToQString(initialPath), QtFilter(filter),
-                                                        nullptr, QFileDialog::DontConfirmOverwrite));
+    return HaveWidgets() ? RunFileDialog(fmSave, title, filter, initialPath) : std::string();
 }
 
 std::string TXQtDialogs::ChooseFolder(const std::string& title, const std::string& initialPath) {
-    if (!HaveWidgets())
-        return {};
-    return QStringToNative(
-        QFileDialog::getExistingDirectory(DialogParent(), ToQString(title), NativeToQString(initialPath)));
+    return HaveWidgets() ? RunFileDialog(fmFolder, title, {}, initialPath) : std::string();
 }
 
 bool TXQtDialogs::StartProgram(const std::string& program, const std::vector<std::string>& args) {

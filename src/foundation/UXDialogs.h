@@ -100,7 +100,17 @@ std::string ChooseFolderDialog(const std::string& title, const std::string& init
 bool StartProgram(const std::string& program, const std::vector<std::string>& args = {});
 
 // The dialogs of the running program.
+class QFileDialog;
 class TXQtDialogs : public TXDialogService {
+public:
+    enum TXFileMode { fmOpen, fmSave, fmFolder };
+    // Loads Qt's own Brazilian Portuguese texts (file dialogs' lists and menus, edit menus) once; false
+    // when they are not installed.
+    static bool InstallQtTranslations();
+    // The Qt file dialog (never the desktop's, whose language follows the desktop), with Portuguese
+    // captions and buttons whether or not the translations are installed.
+    static void PrepareFileDialog(QFileDialog& dialog, TXFileMode mode);
+
 public:
     void Message(TXMsgDlgType kind, const std::string& text) override;
     TXMsgDlgBtn Ask(const std::string& text, TXMsgDlgType kind, TXMsgDlgButtons buttons,

@@ -5,8 +5,10 @@
 #include "foundation/UXDialogs.h"
 #include "foundation/UXQtText.h"
 #include "foundation/UXText.h"
+#include "frames/UNumberEdit.h"
 #include "frames/UXDataEntry.h"
 #include "frames/UXDataSource.h"
+#include "frames/UXEditWidth.h"
 #include "shell/UXFrameControl.h"
 #include "sql/UXSQL.h"
 #include "sql/UXSQLRecord.h"
@@ -183,10 +185,13 @@ QWidget* TFXCad::AddControl(const QString& caption, QWidget* control, const std:
         return nullptr;
     if (control->objectName().isEmpty())
         control->setObjectName(ToQString("E" + field));
-    // A text edit is as wide as the text its column holds, not as the screen.
-    if (auto* edit = qobject_cast<QLineEdit*>(control); edit && edit->maxLength() < 1000) {
+    // A text edit is as wide as the text its column holds, a number edit as twelve digits, not as the
+    // screen.
+    if (auto* number = qobject_cast<TNumberEdit*>(control)) {
+        number->setMaximumWidth(EditWidthFor(*number, QString(12, QLatin1Char('0'))));
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control); edit && edit->maxLength() < 1000) {
         const int chars = std::clamp(edit->maxLength(), 4, 60);
-        edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('N'))) + 16);
+        edit->setMaximumWidth(EditWidthFor(*edit, QString(chars, QLatin1Char('N'))));
     }
     if (caption.isEmpty())
         Form()->addRow(control);
@@ -203,11 +208,25 @@ void TFXCad::LoadDesign() {
     if (mDesignLoaded)
         return;
     mDesignLoaded = true;
+    PutButtonsLast();
     if (DE->Id().empty() && !MainTable.empty())
         DE->SetId(MainTable);
     DS->Loaded();
     for (TXDataEntry* entry : DataEntries())
         entry->Loaded();
+}
+
+// The buttons are made before the screen's fields: Tab must reach the fields first, then "Confirma"
+// and "Cancela".
+void TFXCad::PutButtonsLast() {
+    QWidget* last = nullptr;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (isAncestorOf(w) && w != BConfirm && w != BCancel && (w->focusPolicy() & Qt::TabFocus))
+            last = w;
+    if (!last)
+        return;
+    setTabOrder(last, BConfirm);
+    setTabOrder(BConfirm, BCancel);
 }
 
 std::vector<TXDataEntry*> TFXCad::DataEntries() const {

@@ -124,6 +124,7 @@ protected:
 
 private:
     void LoadDesign();
+    void PutButtonsLast();
     void EndInitialLoad(bool failed);
     void BackToEditing();
     void GiveKeysBack();

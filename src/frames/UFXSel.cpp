@@ -112,7 +112,7 @@ TFXSel::TFXSel(QWidget* container) : TFXFrameSession(container) {
     SG->setObjectName(QStringLiteral("SG"));
     SG->SetItemHeight(18);
     SG->SetMultiSelect(false);
-    SG->SetNullString("(nulo)");
+    SG->SetNullString({}); // users see a blank cell where a value is missing
     mRight->addWidget(SG, 1);
     SG->OnDblClick = [this](TXSQLGrid&) {
         // Only a call for several records keeps the double click for its marks.

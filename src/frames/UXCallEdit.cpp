@@ -23,6 +23,10 @@ void TXCallEdit::SetCallShowButton(bool show) {
     PlaceButton();
 }
 
+int TXCallEdit::ButtonRoom() const {
+    return mShowButton ? 1 + 3 + sizeHint().height() : 0;
+}
+
 // Beside the edit, 3 pixels to its right, square and as tall as the edit; enabled while the edit is a
 // tab stop.
 void TXCallEdit::PlaceButton() {

@@ -23,6 +23,8 @@ public:
     void SetCallShowButton(bool show);
 
     QToolButton* Button() const { return mButton; }
+    // The room a layout must leave to the right of the edit for the button (none when hidden).
+    int ButtonRoom() const;
     // Starts the lookup; an error is shown, not raised.
     void Call();
 

@@ -421,8 +421,9 @@ void TXCustomGrid::PaintSurface(QPainter& p, const QRect& clip) {
         }
         bottom = RowTop(last + 1);
     }
+    // Below the last row the rows' own background, as an empty list looks: a grey block read as broken.
     if (bottom < h)
-        p.fillRect(0, bottom, w, h - bottom, kGrey);
+        p.fillRect(0, bottom, w, h - bottom, mSurface->hasFocus() ? kWhite : kCream);
 }
 
 void TXCustomGrid::DrawTick(QPainter& p, int top, const QColor& color) {

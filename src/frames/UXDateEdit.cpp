@@ -4,8 +4,10 @@
 #include "foundation/UPTFormat.h"
 #include "foundation/UXDialogs.h"
 #include "foundation/UXMainExec.h"
+#include "frames/UXEditWidth.h"
 
 #include <QDate>
+#include <QEvent>
 #include <QFocusEvent>
 #include <QPointer>
 
@@ -23,7 +25,18 @@ int Part(const QString& text, int from, int length) {
 TXDateEdit::TXDateEdit(QWidget* parent) : QLineEdit(parent) {
     // Qt's "0" is an optional digit, "_" the blank shown.
     setInputMask(QStringLiteral("00/00/0000;_"));
-    setFixedWidth(69);
+    FitWidth();
+}
+
+// As wide as a whole date in the edit's own font: a fixed pixel width cut it at larger fonts.
+void TXDateEdit::FitWidth() {
+    setFixedWidth(EditWidthFor(*this, QStringLiteral("00/00/0000")));
+}
+
+void TXDateEdit::changeEvent(QEvent* event) {
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        FitWidth();
 }
 
 bool TXDateEdit::IsEmptyMask() const {

@@ -20,4 +20,8 @@ public:
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void FitWidth();
 };

@@ -10,6 +10,7 @@
 #include "frames/UXDataEntry.h"
 #include "frames/UXDataSource.h"
 #include "frames/UXDateEdit.h"
+#include "frames/UXEditWidth.h"
 #include "frames/UXGridDE.h"
 #include "genotyping/UFGenoWidgets.h"
 #include "genotyping/UXProjectChain.h"
@@ -33,6 +34,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <cstring>
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <set>
@@ -225,14 +228,17 @@ void TFGenotipagemCad::Build() {
         edits.push_back("E" + field + "=" + field);
         return w;
     };
+    // Edits as wide as what they hold, not as the screen.
     auto upper = [&](const std::string& field, int length) {
         auto* e = new QLineEdit;
         UpperCaseEntry(e, length);
+        e->setMaximumWidth(EditWidthFor(*e, QString(std::min(length, 30), QLatin1Char('N'))));
         return bind(e, field);
     };
     auto number = [&](const std::string& field, TNumberEditType kind) {
         auto* e = new TNumberEdit;
         e->SetEntryRequired(kind);
+        e->setMaximumWidth(EditWidthFor(*e, QString(kind == longintvalue ? 12 : 6, QLatin1Char('0'))));
         return bind(e, field);
     };
 
@@ -283,6 +289,7 @@ void TFGenotipagemCad::Build() {
         name->setFrameShape(QFrame::StyledPanel);
         auto* row = new QHBoxLayout;
         row->addWidget(bind(call, field));
+        row->addSpacing(call->ButtonRoom()); // the "..." button sits beside the edit, outside the layout
         row->addWidget(bind(name, l->NameField), 1);
         lookups->addRow(Q(caption), row);
     }
@@ -292,15 +299,19 @@ void TFGenotipagemCad::Build() {
     auto* gl = new QGridLayout(genes);
     mGridGene = new TXGridDE;
     mGridGene->setObjectName(QStringLiteral("GGene"));
+    mGridGene->SetNullString({});
     mGridGene->SetColumns(ParseGridScript("codigo_lab;C\xf3"
                                           "digo;80;L;S\nnome;Gene;200;L;S\n"));
     mBGeneAdd = new QPushButton(QStringLiteral("+"));
     mBGeneDel = new QPushButton(QStringLiteral("-"));
     mGeneTotal = new QLabel;
     mGeneTotal->setObjectName(QStringLiteral("LGeneTotal"));
+    for (QPushButton* b : {mBGeneAdd, mBGeneDel})
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     gl->addWidget(mGridGene, 0, 0, 3, 1);
     gl->addWidget(mBGeneAdd, 0, 1);
     gl->addWidget(mBGeneDel, 1, 1);
+    gl->setColumnStretch(0, 1);
     gl->addWidget(mGeneTotal, 3, 0, 1, 2);
     grid->addWidget(genes, 2, 0, 1, 2);
     grid->setRowStretch(2, 1);
@@ -311,6 +322,7 @@ void TFGenotipagemCad::Build() {
     auto* cl = new QHBoxLayout(ctlPage);
     mGridCtl = new TXGridDE;
     mGridCtl->setObjectName(QStringLiteral("GControle"));
+    mGridCtl->SetNullString({}); // a registered control has no free name: a blank cell
     mGridCtl->SetColumns(ParseGridScript("poco;Po\xe7o;60;L;S\ninfo_controle;Gabarito_Ctl;90;L;S\n"
                                          "nome_livre;Controle;200;L;S\n"));
     cl->addWidget(mGridCtl, 1);
@@ -337,7 +349,10 @@ void TFGenotipagemCad::Build() {
     UpperCaseEntry(livre, 30);
     livre->setObjectName(QStringLiteral("Enome_livre"));
     mNomeLivre = livre;
-    pl->addRow(Q("Controle"), mIdControle);
+    auto* ctlRow = new QHBoxLayout;
+    ctlRow->addWidget(mIdControle);
+    ctlRow->addSpacing(ctlCall->ButtonRoom());
+    pl->addRow(Q("Controle"), ctlRow);
     pl->addRow(QString(), ctlName);
     pl->addRow(Q("Nome"), mNomeLivre);
     cl->addWidget(mCtlPanel);

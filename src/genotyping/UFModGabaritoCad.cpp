@@ -134,6 +134,7 @@ TFModGabaritoCad::TFModGabaritoCad(QWidget* container) : TFXCad(container) {
     mGridStack = new QStackedWidget(PDE);
     mGrid = new TXGridDE(mGridStack);
     mGrid->setObjectName(QStringLiteral("GItem"));
+    mGrid->SetNullString({});
     mGrid->SetColumns(ParseGridScript(Utf8ToCp1252("placa;Placa;50;R;S\n"
                                                    "seq_coleta;Seq. Coleta;70;R;S\n"
                                                    "linha;Linha;50;R;S\n"

@@ -100,9 +100,10 @@ void TFMain::BuildLayout() {
     row->addWidget(mPCMain, 1);
     setCentralWidget(central);
 
+    // At least these widths, wider when a user or crop name needs it.
     for (int width : {100, 150, 150}) {
         auto* panel = new QLabel(this);
-        panel->setFixedWidth(width);
+        panel->setMinimumWidth(width);
         statusBar()->addWidget(panel);
         mStatus.push_back(panel);
     }

@@ -5,6 +5,7 @@
 #include "foundation/UXMainExec.h"
 #include "foundation/UXText.h"
 #include "shell/UFXMain.h"
+#include "shell/UXAccelerators.h"
 #include "shell/UXCallTarget.h"
 #include "shell/UXFrameControl.h"
 #include "shell/UXWait.h"
@@ -179,6 +180,13 @@ void TFXFrame::SetContainer(QWidget* container) {
     box->setFrameShape(QFrame::NoFrame);
     box->setWidgetResizable(true);
     box->resize(size());
+    // A frame inside another screen's panel (the crop panel, a chooser) is as tall as its lines: a
+    // scroll box that expands would take every spare pixel of the screen.
+    // (A scroll area's own minimum is its scroll bars' height, about three lines.)
+    if (kind == ckPanel) {
+        box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        box->setMinimumHeight(1);
+    }
     QWidget* host = container;
     if (auto* area = qobject_cast<QScrollArea*>(container)) {
         // A sub scroll box hosts the frames' own scroll boxes in a plain page.
@@ -275,6 +283,14 @@ void TFXFrame::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (mWait)
         mWait->Centre();
+}
+
+void TFXFrame::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!mAcceleratorsSet) {
+        mAcceleratorsSet = true;
+        AssignAccelerators(this);
+    }
 }
 
 // ---- closing ----------------------------------------------------------------------------------------

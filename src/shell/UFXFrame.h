@@ -157,6 +157,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The first show gives the screen's buttons their Alt+letter accelerators.
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -182,6 +184,7 @@ private:
     std::unique_ptr<TXWait> mWait;
     QPointer<QWidget> mFocusAfterWait;
     bool mFirstFocus = true;
+    bool mAcceleratorsSet = false;
     std::string mPendingError;
     QPointer<QWidget> mErrorControl;
     std::map<std::string, TXF9Call> mPendingCalls;

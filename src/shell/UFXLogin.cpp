@@ -12,6 +12,7 @@
 #include "foundation/UXQtText.h"
 #include "foundation/UXUpperCaseEdit.h"
 #include "shell/UFXDBUpdate.h"
+#include "shell/UXAccelerators.h"
 #include "shell/UXAppUser.h"
 #include "shell/UXDBUpgrade.h"
 #include "update/UXIPSeek.h"
@@ -28,6 +29,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -177,6 +180,7 @@ void TFXLogin::BuildWidgets() {
     dbl->addWidget(mCFGLoginButton, 5, 1);
     mPages->addTab(db, QStringLiteral("DB Config"));
     root->addWidget(mPages, 1);
+    mPages->hide(); // shown while the configuration area opens, so the closed login is not squeezed
 
     // Return belongs to the edits ("Usuário" moves on, "Senha" logs in): no button is the dialog's
     // default, or Return in "Senha" would also press it.
@@ -209,6 +213,21 @@ void TFXLogin::BuildWidgets() {
     EnableInputs(false);
     ApplySettings(TXLoginSettings());
     SetPanelState(lpsDisconnected);
+    AssignAccelerators(this);
+    mTargetHeight = ClosedHeight();
+    setFixedHeight(mTargetHeight);
+}
+
+int TFXLogin::ClosedHeight() const {
+    const QMargins m = layout()->contentsMargins();
+    const int spacing = std::max(0, layout()->spacing());
+    return std::max(kClosedHeight, m.top() + m.bottom() + mTopPanel->sizeHint().height() + spacing +
+                                       mConfigButton->sizeHint().height());
+}
+
+int TFXLogin::OpenHeight() const {
+    const int spacing = std::max(0, layout()->spacing());
+    return std::max(kOpenHeight, ClosedHeight() + spacing + mPages->sizeHint().height());
 }
 
 // ---- event binding without a main window -------------------------------------------------------------
@@ -413,9 +432,11 @@ void TFXLogin::EnableInputs(bool on) {
 
 void TFXLogin::ToggleConfigArea() {
     mConfigOpen = !mConfigOpen;
-    mConfigButton->setText(QString::fromUtf8(mConfigOpen ? "Fechar configurações" : "Abrir configurações"));
+    mConfigButton->setText(QString::fromUtf8(mConfigOpen ? "&Fechar configurações" : "&Abrir configurações"));
     mPages->widget(1)->setEnabled(ConfigAllowed);
-    mTargetHeight = mConfigOpen ? kOpenHeight : kClosedHeight;
+    mTargetHeight = mConfigOpen ? OpenHeight() : ClosedHeight();
+    if (mConfigOpen)
+        mPages->show();
     mHeightTimer.start();
     if (!mConfigOpen)
         SaveSettings();
@@ -425,6 +446,8 @@ void TFXLogin::AnimateHeight() {
     const int h = height();
     if (h == mTargetHeight) {
         mHeightTimer.stop();
+        if (!mConfigOpen)
+            mPages->hide();
         return;
     }
     const int next = h < mTargetHeight ? std::min(h + kHeightStep, mTargetHeight)
@@ -443,6 +466,11 @@ void TFXLogin::showEvent(QShowEvent* e) {
     if (mShownOnce)
         return;
     mShownOnce = true;
+    // The style's fonts are known now: the closed height again, unless the area is moving.
+    if (!mHeightTimer.isActive() && !mConfigOpen) {
+        mTargetHeight = ClosedHeight();
+        setFixedHeight(mTargetHeight);
+    }
     mPages->widget(1)->setEnabled(ConfigAllowed);
     LoadSettings();
 }

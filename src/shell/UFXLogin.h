@@ -65,6 +65,7 @@ public:
     static constexpr int kRoundWaitMs = 15000;
     static constexpr int kReconnectMs = 2000;
     static constexpr int kCFGOpeningMs = 1000;
+    // At least these heights; more when the font needs it (ClosedHeight, OpenHeight).
     static constexpr int kClosedHeight = 130;
     static constexpr int kOpenHeight = 351;
     static constexpr int kHeightStep = 10;
@@ -130,6 +131,10 @@ public:
     void ToggleConfigArea();
     bool ConfigAreaOpen() const { return mConfigOpen; }
     int TargetHeight() const { return mTargetHeight; }
+    // The heights at which the fields show whole: closed, the user fields and the button; open, the
+    // configuration pages below them too.
+    int ClosedHeight() const;
+    int OpenHeight() const;
 
     // Configuration rows of the "DB Config" page.
     int CFGRowCount() const;

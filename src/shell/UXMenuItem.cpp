@@ -1,5 +1,6 @@
 #include "shell/UXMenuItem.h"
 
+#include "shell/UXAccelerators.h"
 #include "shell/UXActionList.h"
 
 #include <QAction>
@@ -54,11 +55,15 @@ void TXMenuItem::ApplyToViews() {
 
 template <class TMenu>
 void TXMenuItem::DrawChildren(TMenu* menu, const std::function<void(TXMenuItem&)>& click) {
+    // Alt+letter for every entry of this menu, unique within it; the model keeps the plain caption.
+    TXAccelerators letters;
+    for (auto& child : mItems)
+        letters.Reserve(child->Caption);
     for (auto& child : mItems) {
         TXMenuItem* item = child.get();
         QAction* view = nullptr;
         if (!item->mItems.empty()) {
-            QMenu* sub = menu->addMenu(item->Caption);
+            QMenu* sub = menu->addMenu(letters.Mark(item->Caption));
             item->DrawChildren(sub, click);
             view = sub->menuAction();
         } else if (item->Break) {
@@ -68,7 +73,7 @@ void TXMenuItem::DrawChildren(TMenu* menu, const std::function<void(TXMenuItem&)
                 view = menu->addAction(item->Caption);
             }
         } else {
-            view = menu->addAction(item->Caption);
+            view = menu->addAction(letters.Mark(item->Caption));
             QObject::connect(view, &QAction::triggered, view, [item, click] { click(*item); });
         }
         item->mViews.emplace_back(view);

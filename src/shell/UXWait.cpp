@@ -6,6 +6,8 @@
 #include <QPalette>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 constexpr int kDefaultWidth = 120;
 constexpr int kLineMargin = 12;
@@ -60,8 +62,19 @@ void TXWait::AttachTo(QWidget* frame) {
 }
 
 void TXWait::SetText(int line, const std::string& text) {
-    if (mPanel && line >= 0 && line < 3)
-        mPanel->Line(line)->setText(ToQString(text));
+    if (!mPanel || line < 0 || line >= 3)
+        return;
+    QLabel* label = mPanel->Line(line);
+    label->setText(ToQString(text));
+    // A stage longer than the panel widens it (up to its frame's width) instead of being cut.
+    const int needed = label->sizeHint().width();
+    if (needed <= label->width())
+        return;
+    int pixels = needed + kLineMargin;
+    if (const QWidget* frame = mPanel->parentWidget())
+        pixels = std::min(pixels, std::max(frame->width() - 8, mPanel->width()));
+    if (pixels > mPanel->width())
+        SetWidth(pixels);
 }
 
 std::string TXWait::GetText(int line) const {

@@ -31,7 +31,8 @@ public:
 
     // Places the panel over frame (a child of it), centred and in front.
     void AttachTo(QWidget* frame);
-    // Lines 0..2; texts are Windows-1252. Other line numbers are ignored (read as "").
+    // Lines 0..2; texts are Windows-1252. Other line numbers are ignored (read as ""). A text wider
+    // than its line widens the panel, never beyond its frame.
     void SetText(int line, const std::string& text);
     std::string GetText(int line) const;
     // The panel's width; each line is 12 pixels narrower.

@@ -81,7 +81,8 @@ TEST_F(EntryTest, NumberEditKeysPastesAndFormats) {
 
 TEST_F(EntryTest, DateEditExitCheck) {
     auto* e = Add<TXDateEdit>("data");
-    EXPECT_EQ(e->width(), 69);
+    EXPECT_GE(e->width(), e->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + 8)
+        << "a whole date shows";
     struct Case {
         const char* typed;
         bool accepted;

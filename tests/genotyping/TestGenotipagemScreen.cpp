@@ -3,7 +3,9 @@
 // project semaphore held by another client; a template refused for a Chipper project.
 #include "UGenoScreenFixture.h"
 
+#include "frames/UXCallEdit.h"
 #include "frames/UXDataEntry.h"
+#include "frames/UXDateEdit.h"
 #include "frames/UXGridDE.h"
 #include "frames/UXSQLGrid.h"
 #include "genotyping/UFGenotipagemCad.h"
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -208,6 +211,39 @@ TEST_F(GenotipagemScreen, GenesArePickedWithPlusFromTheGeneListOfTheProjectsCrop
     EXPECT_EQ(Rows("SELECT id_gene FROM genotipagemgene WHERE id_genotipagem = " + std::to_string(id) +
                    " ORDER BY id_gene"),
               "1;2");
+}
+
+TEST_F(GenotipagemScreen, TheFormShowsItsFieldsWholeAndTabFollowsIt) {
+    TFGenotipagemCad* f = Open(coInsert);
+    ASSERT_NE(f, nullptr);
+    Pump(20);
+    // Nothing covers a lookup's "..." button (the name beside the code used to).
+    const auto calls = f->findChildren<TXCallEdit*>();
+    ASSERT_GE(calls.size(), 5);
+    for (TXCallEdit* call : calls) {
+        QToolButton* b = call->Button();
+        if (!b->isVisible())
+            continue;
+        for (QWidget* other : b->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (other != b && other != call && other->isVisible()) {
+                EXPECT_FALSE(other->geometry().intersects(b->geometry()))
+                    << call->objectName().toStdString() << " covered by "
+                    << other->objectName().toStdString();
+            }
+    }
+    // Dates show whole.
+    for (TXDateEdit* date : f->findChildren<TXDateEdit*>())
+        EXPECT_GE(date->width(), date->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + 8)
+            << date->objectName().toStdString();
+    // Tab: the fields, then "Confirma" and "Cancela".
+    std::vector<QWidget*> chain;
+    for (QWidget* w = f->nextInFocusChain(); w != f; w = w->nextInFocusChain())
+        if (f->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+            chain.push_back(w);
+    ASSERT_GE(chain.size(), 3u);
+    EXPECT_EQ(chain[chain.size() - 2], f->BConfirm);
+    EXPECT_EQ(chain.back(), f->BCancel);
+    f->Close(0, true);
 }
 
 TEST_F(GenotipagemScreen, DeletingAProjectTakesItsSamplesAndGenes) {

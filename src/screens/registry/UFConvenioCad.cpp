@@ -67,11 +67,11 @@ TFConvenioCad::TFConvenioCad(QWidget* container) : TFRegistryCad(container, Regi
     DEC->OnRecordChanged = [this](TXDataEntry&, int) { FilterPersons(); };
 
     GridCulturas = new TXGridDE;
-    GridCulturas->SetScript("id_cultura;Código;40;R;N\nnome_cultura;Nome;140;L;S\n");
+    GridCulturas->SetScript(Utf8ToCp1252("id_cultura;Código;50;R;N\nnome_cultura;Nome;140;L;S\n"));
     GridPessoas = new TXGridDE;
-    GridPessoas->SetScript("id_pessoa;Código;50;R;N\nnome_pessoa;Nome;130;L;S\n");
+    GridPessoas->SetScript(Utf8ToCp1252("id_pessoa;Código;50;R;N\nnome_pessoa;Nome;130;L;S\n"));
     for (TXGridDE* grid : {GridCulturas, GridPessoas})
-        grid->SetNullString("(nulo)");
+        grid->SetNullString({}); // an empty value shows as a blank cell
     GridCulturas->SetDataEntry(DEC);
     GridPessoas->SetDataEntry(DEP);
     BSelecionarCulturas = new QPushButton(QStringLiteral("Selecionar itens"));

@@ -33,6 +33,7 @@ QString Q(const char* utf8) {
 TXGridDE* NewRightsGrid(TXDataEntry* entry, const char* script, QWidget* parent) {
     auto* grid = new TXGridDE(parent);
     grid->SetScript(Utf8ToCp1252(script));
+    grid->SetNullString({});
     grid->SetMultiSelect(true);
     grid->SetDataEntry(entry);
     return grid;

@@ -18,7 +18,7 @@ TFItemCad::TFItemCad(QWidget* container) : TFRegistryCad(container, RegistryPair
     DEL->SetEditList({"/id_item"});
     GridListas = new TXGridDE;
     GridListas->SetScript("id_lista;Lista;40;R;N\nnome_lista;Nome;120;L;S\n");
-    GridListas->SetNullString("(nulo)");
+    GridListas->SetNullString({}); // an empty value shows as a blank cell
     GridListas->SetDataEntry(DEL);
     Form()->addRow(GridListas);
 }

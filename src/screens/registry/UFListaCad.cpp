@@ -25,7 +25,7 @@ TFListaCad::TFListaCad(QWidget* container) : TFRegistryCad(container, RegistryPa
     GridItens = new TXGridDE;
     GridItens->SetScript("resultado_lab_item;Resultado Lab;100;R;N\nresultado_item;Resultado Conv;100;R;N\n"
                          "nome_item;Nome;150;L;S\n");
-    GridItens->SetNullString("(nulo)");
+    GridItens->SetNullString({}); // an empty value shows as a blank cell
     GridItens->SetDataEntry(DEI);
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);

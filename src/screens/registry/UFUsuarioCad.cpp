@@ -146,6 +146,7 @@ QGroupBox* TFUsuarioCad::NewBox(const char* caption, TXDataEntry* entry, const c
     auto* layout = new QVBoxLayout(box);
     grid = new TXGridDE(box);
     grid->SetScript(std::string(column) + ";Nome;150;L;S");
+    grid->SetNullString({});
     grid->SetDataEntry(entry);
     grid->setMinimumHeight(90);
     layout->addWidget(grid);

@@ -196,3 +196,45 @@ TEST(Dialogs, QtOpenDialogUsesTheFilterInBothCases) {
     EXPECT_EQ(chosen, QFile::encodeName(file).toStdString());
     EXPECT_EQ(filters, (QStringList{"Arquivo MS Access (*.mdb *.MDB)", "Todos (*.*)"}));
 }
+
+// Whatever the desktop's language: the Qt dialog with Portuguese captions and buttons, and Qt's own
+// texts (lists, menus, tips) from its Brazilian Portuguese translation.
+TEST(Dialogs, QtFileDialogsSpeakPortuguese) {
+    ASSERT_TRUE(TXQtDialogs::InstallQtTranslations()) << "qt6-translations-l10n is installed by scripts/deps";
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "Back"), QStringLiteral("Back"));
+    struct Case {
+        std::function<std::string(TXQtDialogs&)> run;
+        QString accept;
+        QString name;
+    };
+    const std::vector<Case> cases = {
+        {[](TXQtDialogs& q) { return q.OpenFileName("Abrir", "Todos|*.*", {}); }, "&Abrir",
+         "Nome do arquivo:"},
+        {[](TXQtDialogs& q) { return q.SaveFileName("Salvar", "Todos|*.*", {}); }, "&Salvar",
+         "Nome do arquivo:"},
+        {[](TXQtDialogs& q) { return q.ChooseFolder("Pasta", {}); }, "&Escolher", "Pasta:"},
+    };
+    for (const Case& c : cases) {
+        QStringList buttons;
+        QString name;
+        bool native = true;
+        WhenModal([&](QWidget* w) {
+            auto* dlg = qobject_cast<QFileDialog*>(w);
+            if (dlg == nullptr || !dlg->isVisible())
+                return false;
+            native = !dlg->testOption(QFileDialog::DontUseNativeDialog);
+            name = dlg->labelText(QFileDialog::FileName);
+            for (QPushButton* b : dlg->findChildren<QPushButton*>())
+                if (b->isVisible() && !b->text().isEmpty())
+                    buttons << b->text();
+            dlg->reject();
+            return true;
+        });
+        TXQtDialogs qt;
+        EXPECT_EQ(c.run(qt), "");
+        EXPECT_FALSE(native);
+        EXPECT_EQ(name, c.name);
+        buttons.sort();
+        EXPECT_EQ(buttons, (QStringList{c.accept, "&Cancelar"})) << c.accept.toStdString();
+    }
+}

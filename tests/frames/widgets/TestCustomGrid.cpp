@@ -211,14 +211,16 @@ TEST_F(CustomGrid, PaintsOnlyTheShownRowsWithTheirColours) {
     EXPECT_EQ(img.pixelColor(62, y(14998)), kGrey);
     EXPECT_EQ(img.pixelColor(30, y(15000)), kMaroon);
     EXPECT_EQ(img.pixelColor(200, y(15000)), kMaroon);
-    // The current row's highlight once it arrived; the rest of the surface below the last row is grey.
+    // The current row's highlight once it arrived; the rest of the surface below the last row has the
+    // rows' background, never a grey block.
     unloaded.clear();
     EXPECT_EQ(Pixel(55, y(15000)), grid->palette().color(QPalette::Highlight));
     grid->SetRowCount(3);
-    EXPECT_EQ(Pixel(100, kRowH * 5), kGrey);
-    // Without the focus the background is cream.
+    EXPECT_EQ(Pixel(100, kRowH * 5), kWhite);
+    // Without the focus the background is cream, below the rows too.
     grid->Surface()->clearFocus();
     EXPECT_EQ(Pixel(55, kRowH + 5), kCream);
+    EXPECT_EQ(Pixel(100, kRowH * 5), kCream);
 }
 
 TEST_F(CustomGrid, LongTextShowsAsHint) {

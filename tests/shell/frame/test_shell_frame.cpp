@@ -577,6 +577,12 @@ TEST_F(FrameTest, DenyEditsNestsUnderOneWaitPanel) {
     frame->Wait()->SetText(1, Cp("Gerando placas"));
     frame->Wait()->SetText(2, "Registros: (1) / (3)");
     EXPECT_EQ(frame->Wait()->GetText(1), Cp("Gerando placas"));
+    // A stage wider than the panel widens it, within the frame: the text shows whole.
+    frame->Wait()->SetText(1, Cp("Carregando Informação do Gabarito."));
+    EXPECT_GT(panel->width(), 120);
+    EXPECT_GE(panel->Line(1)->width(), panel->Line(1)->sizeHint().width());
+    EXPECT_LE(panel->width(), frame->width());
+    EXPECT_EQ(panel->geometry().center().x() / 10, frame->rect().center().x() / 10) << "centred again";
     frame->AllowEdit();
     EXPECT_NE(frame->Wait(), nullptr);
     EXPECT_FALSE(frame->isEnabled());

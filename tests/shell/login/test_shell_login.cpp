@@ -379,11 +379,12 @@ TEST_F(LoginTest, SettingsAreWrittenRotatedAndReadBack) {
     ASSERT_EQ(l.CFGRowCount(), 1);
     EXPECT_EQ(l.CFGName(0), "SARVOLENTIS");
     l.ConfigButton()->click();
-    EXPECT_EQ(l.TargetHeight(), TFXLogin::kOpenHeight);
-    ASSERT_TRUE(WaitFor([&] { return l.height() == TFXLogin::kOpenHeight; }, 3000));
+    EXPECT_EQ(l.TargetHeight(), l.OpenHeight());
+    EXPECT_GE(l.OpenHeight(), TFXLogin::kOpenHeight);
+    ASSERT_TRUE(WaitFor([&] { return l.height() == l.OpenHeight(); }, 3000));
     l.PortEdit()->setText("5000");
     l.ConfigButton()->click();
-    ASSERT_TRUE(WaitFor([&] { return l.height() == TFXLogin::kClosedHeight; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return l.height() == l.ClosedHeight(); }, 3000));
     TXLoginSettings saved;
     ASSERT_TRUE(saved.Load(path));
     EXPECT_EQ(saved.Port, "5000");

@@ -208,6 +208,13 @@ TEST(MainWindow, CaptionPanelAndStatusBar) {
     EXPECT_EQ(main.StatusPanel(2)->text(), QStringLiteral("23/24"));
     EXPECT_EQ(main.StatusPanel(0)->width(), 100);
     EXPECT_EQ(main.StatusPanel(1)->width(), 150);
+    // A longer name widens its panel instead of being cut.
+    user->SetCropName("Soja convencional de ciclo tardio - safrinha");
+    EXPECT_TRUE(WaitFor([&] {
+        return main.StatusPanel(1)->width() >= main.StatusPanel(1)->sizeHint().width();
+    })) << main.StatusPanel(1)->width()
+        << " < " << main.StatusPanel(1)->sizeHint().width();
+    user->SetCropName("Soja");
 
     main.BPMainClick();
     EXPECT_FALSE(main.PanelExpanded());

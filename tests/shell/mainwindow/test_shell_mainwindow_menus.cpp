@@ -21,13 +21,13 @@ QStringList Entries(const QList<QAction*>& actions, bool visibleOnly) {
     for (QAction* a : actions)
         if (!a->isSeparator() || !a->text().isEmpty())
             if (!visibleOnly || a->isVisible())
-                out << a->text();
+                out << a->text().remove(QLatin1Char('&'));
     return out;
 }
 
 QMenu* Submenu(const QList<QAction*>& actions, const QString& caption) {
     for (QAction* a : actions)
-        if (a->text() == caption && a->menu())
+        if (a->text().remove(QLatin1Char('&')) == caption && a->menu())
             return a->menu();
     return nullptr;
 }
@@ -170,7 +170,7 @@ TEST(MainMenu, ChoosingAnEntryOpensItsScreenAndLogoutReturnsToTheLogin) {
     ASSERT_NE(m.login, nullptr);
     QMenu* cad = Submenu(m.main.menuBar()->actions(), "Cadastros");
     for (QAction* a : cad->actions())
-        if (a->text() == "Cultura")
+        if (a->text().remove(QLatin1Char('&')) == "Cultura")
             a->trigger();
     ASSERT_EQ(m.main.FrameCount(), 1);
     EXPECT_EQ(m.main.PCMain()->currentWidget(), m.main.Frame(0)->Container())
@@ -178,7 +178,7 @@ TEST(MainMenu, ChoosingAnEntryOpensItsScreenAndLogoutReturnsToTheLogin) {
 
     QMenu* outros = Submenu(m.main.menuBar()->actions(), "Outros");
     for (QAction* a : outros->actions())
-        if (a->text() == "Logout")
+        if (a->text().remove(QLatin1Char('&')) == "Logout")
             a->trigger();
     EXPECT_EQ(m.main.FrameCount(), 0);
     EXPECT_FALSE(m.main.User()->Logged());
@@ -318,7 +318,7 @@ TEST(FavoritesStorage, PacksEveryButtonAndLoadsBackWhatStillExists) {
 
 QAction* PopupEntry(QMenu* popup, const QString& caption) {
     for (QAction* a : popup->actions())
-        if (a->text() == caption)
+        if (a->text().remove(QLatin1Char('&')) == caption)
             return a;
     return nullptr;
 }

@@ -131,12 +131,12 @@ TEST_F(ServerMain, FavouritesAreStoredWithTheUpdateStatement) {
     // The copied "Cultura" entry of the popup binds F02 and stores the buttons.
     QMenu* cadastros = nullptr;
     for (QAction* a : main->PMFavoritos()->actions())
-        if (a->text() == "Cadastros")
+        if (a->text().remove(QLatin1Char('&')) == "Cadastros")
             cadastros = a->menu();
     ASSERT_NE(cadastros, nullptr);
     main->SetPopupTarget(2);
     for (QAction* a : cadastros->actions())
-        if (a->text() == "Cultura")
+        if (a->text().remove(QLatin1Char('&')) == "Cultura")
             a->trigger();
     EXPECT_EQ(main->FavoriteButton(2)->text(), QStringLiteral("Cultura"));
     TXSQL* sent = main->MainSession()->FindSQL("usuario.favoritos.1");
@@ -153,12 +153,12 @@ TEST_F(ServerMain, FavouritesAreStoredWithTheUpdateStatement) {
     // Unchanged buttons send nothing; changing back to the earlier layout still stores it.
     main->SetPopupTarget(5);
     for (QAction* a : main->PMFavoritos()->actions())
-        if (a->text() == "Vazio")
+        if (a->text().remove(QLatin1Char('&')) == "Vazio")
             a->trigger();
     EXPECT_EQ(main->MainSession()->FindSQL("usuario.favoritos.2"), nullptr);
     main->SetPopupTarget(2);
     for (QAction* a : main->PMFavoritos()->actions())
-        if (a->text() == "Vazio")
+        if (a->text().remove(QLatin1Char('&')) == "Vazio")
             a->trigger();
     ASSERT_NE(main->MainSession()->FindSQL("usuario.favoritos.2"), nullptr);
     ASSERT_TRUE(WaitFor([&] { return !main->MainSession()->FindSQL("usuario.favoritos.2"); }));
@@ -168,7 +168,7 @@ TEST_F(ServerMain, FavouritesAreStoredWithTheUpdateStatement) {
     ASSERT_TRUE(Run("drop", "DROP TABLE usuario"));
     main->SetPopupTarget(1);
     for (QAction* a : cadastros->actions())
-        if (a->text() == "Cultura")
+        if (a->text().remove(QLatin1Char('&')) == "Cultura")
             a->trigger();
     ASSERT_TRUE(WaitFor([&] { return !dialogs.Texts(mtError).empty(); }));
     const std::string shown = dialogs.Texts(mtError)[0];
