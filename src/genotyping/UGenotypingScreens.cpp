@@ -3,8 +3,11 @@
 #include "genotyping/UFGenotipagemCad.h"
 #include "genotyping/UFGenotipagemLocate.h"
 #include "genotyping/UFGenotipagemSel.h"
+#include "genotyping/UFLoteLabCad.h"
+#include "genotyping/UFLoteLabSel.h"
 #include "genotyping/UFModGabaritoCad.h"
 #include "genotyping/UFModGabaritoSel.h"
+#include "genotyping/UFRelaPlacaLoteCad.h"
 #include "shell/UXFrameClasses.h"
 
 void RegisterGenotypingScreens() {
@@ -13,4 +16,7 @@ void RegisterGenotypingScreens() {
     RegisterFrameClass({"TFGenotipagemSel", fkSel, [](QWidget* c) { return new TFGenotipagemSel(c); }});
     RegisterFrameClass({"TFGenotipagemLocate", fkSel, [](QWidget* c) { return new TFGenotipagemLocate(c); }});
     RegisterFrameClass({"TFGenotipagemCad", fkCad, [](QWidget* c) { return new TFGenotipagemCad(c); }});
+    RegisterFrameClass({"TFLoteLabSel", fkSel, [](QWidget* c) { return new TFLoteLabSel(c); }});
+    RegisterFrameClass({"TFLoteLabCad", fkCad, [](QWidget* c) { return new TFLoteLabCad(c); }});
+    RegisterFrameClass({"TFRelaPlacaLoteCad", fkOther, [](QWidget* c) { return new TFRelaPlacaLoteCad(c); }});
 }
