@@ -4,8 +4,11 @@
 #include "genotyping/UFGenotipagemCad.h"
 #include "genotyping/UFGenotipagemLocate.h"
 #include "genotyping/UFGenotipagemSel.h"
+#include "genotyping/UFLoteLabCad.h"
+#include "genotyping/UFLoteLabSel.h"
 #include "genotyping/UFModGabaritoCad.h"
 #include "genotyping/UFModGabaritoSel.h"
+#include "genotyping/UFRelaPlacaLoteCad.h"
 #include "shell/UXFrameClasses.h"
 
 void RegisterGenotypingScreens() {
@@ -16,4 +19,7 @@ void RegisterGenotypingScreens() {
     RegisterFrameClass({"TFGenotipagemCad", fkCad, [](QWidget* c) { return new TFGenotipagemCad(c); }});
     RegisterFrameClass(
         {"TFGenotipagemTransf", fkOther, [](QWidget* c) { return new TFGenotipagemTransf(c); }});
+    RegisterFrameClass({"TFLoteLabSel", fkSel, [](QWidget* c) { return new TFLoteLabSel(c); }});
+    RegisterFrameClass({"TFLoteLabCad", fkCad, [](QWidget* c) { return new TFLoteLabCad(c); }});
+    RegisterFrameClass({"TFRelaPlacaLoteCad", fkOther, [](QWidget* c) { return new TFRelaPlacaLoteCad(c); }});
 }
