@@ -5,6 +5,7 @@
 #include "genotyping/UFGenotipagemSel.h"
 #include "genotyping/UFModGabaritoCad.h"
 #include "genotyping/UFModGabaritoSel.h"
+#include "genotyping/plates/UFGenotipagemGabarito.h"
 #include "shell/UXFrameClasses.h"
 
 void RegisterGenotypingScreens() {
@@ -13,4 +14,6 @@ void RegisterGenotypingScreens() {
     RegisterFrameClass({"TFGenotipagemSel", fkSel, [](QWidget* c) { return new TFGenotipagemSel(c); }});
     RegisterFrameClass({"TFGenotipagemLocate", fkSel, [](QWidget* c) { return new TFGenotipagemLocate(c); }});
     RegisterFrameClass({"TFGenotipagemCad", fkCad, [](QWidget* c) { return new TFGenotipagemCad(c); }});
+    RegisterFrameClass(
+        {"TFGenotipagemGabarito", fkOther, [](QWidget* c) { return new TFGenotipagemGabarito(c); }});
 }

@@ -69,6 +69,9 @@ public:
     std::string AcquireWaitText = "Solicitando acesso exclusivo";
     bool FirstOption = true; // the semaphore's options: (1, 0) for the registration, (0, 0) elsewhere
     bool SecondOption = false;
+    // An SQL error whose text holds "ROLLBACK" (the rest of a transaction the server already ended) is
+    // shown only when set; the chain ends the same way either way.
+    bool ShowRollbackErrors = true;
 
     // Calls back to the screen; each may be empty.
     std::function<void(bool enabled)> OnEnable;
