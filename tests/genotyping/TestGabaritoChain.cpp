@@ -35,7 +35,8 @@ TEST(GabaritoCheck, TheCheckTable) {
         {opGerar, "M", 0, "!Importe os tratamentos antes de gerar os dados da placa de coleta."},
         {opGerar, "M", 2, "!Os dados da placa de coleta já foram gerados."},
         {opExcluir, "R", 4,
-         "!Já foi importado plantio/coleta/Amostragem Chipper para este projeto.\r\nNão é possivel excluir os "
+         "!Já foi importado plantio/coleta/Amostragem Chipper para este projeto.\r\nNão é possivel excluir "
+         "os "
          "dados da placa."},
         {opExcluir, "C", 3, excluir},
         {opExcluir, "M", 2, excluir},
@@ -49,9 +50,10 @@ TEST(GabaritoCheck, TheCheckTable) {
     };
     for (const TCase& c : cases)
         EXPECT_EQ(Check(c.op, c.tipo, c.status), c.want) << c.op << c.tipo << c.status;
-    EXPECT_EQ(Cp1252ToUtf8(CheckLabBatches(1).Refusal),
-              "O Projeto já tem lote de envio para o Laboratório.\r\nNão pode ser excluído os dados da placa de "
-              "coleta.");
+    EXPECT_EQ(
+        Cp1252ToUtf8(CheckLabBatches(1).Refusal),
+        "O Projeto já tem lote de envio para o Laboratório.\r\nNão pode ser excluído os dados da placa de "
+        "coleta.");
     EXPECT_EQ(Cp1252ToUtf8(CheckLabBatches(0).Question), excluir.substr(1));
 }
 
@@ -71,10 +73,12 @@ TEST_F(PlatesTest, RelacionalPlatesAreGeneratedOnceAndOnlyTheMissingOnesLater) {
     ASSERT_TRUE(Gerar());
     EXPECT_EQ(ended->End, ceSuccess) << ended->Message;
     EXPECT_EQ(Shown(), "Placas de Coleta gerado com sucesso.");
-    EXPECT_EQ(Rows("SELECT id_placa, nome, status FROM genotip_placa WHERE id_genotipagem = 20 ORDER BY id_placa"),
-              "7,PRJ007,0;8,PRJ008,0;9,PRJ009,0");
-    EXPECT_EQ(Rows("SELECT id_placa, count(*), min(status_poco), max(status_poco), min(placa) FROM "
-                   "genotip_placa_poco WHERE id_genotipagem = 20 GROUP BY id_placa ORDER BY id_placa"),
+    EXPECT_EQ(
+        Rows("SELECT id_placa, nome, status FROM genotip_placa WHERE id_genotipagem = 20 ORDER BY id_placa"),
+        "7,PRJ007,0;8,PRJ008,0;9,PRJ009,0");
+    EXPECT_EQ(Rows("SELECT id_placa, count(*) AS n, min(status_poco) AS st_min, max(status_poco) AS st_max, "
+                   "min(placa) AS placa "
+                   "FROM genotip_placa_poco WHERE id_genotipagem = 20 GROUP BY id_placa ORDER BY id_placa"),
               "7,96,0,0,1;8,96,0,0,1;9,96,0,0,1");
     EXPECT_EQ(Rows("SELECT status, total_placa FROM genotipagem WHERE id = 20"), "2,3");
     EXPECT_EQ(work.Projeto.Status, 2) << "the screen holds the status it wrote";
@@ -94,9 +98,10 @@ TEST_F(PlatesTest, RelacionalPlatesAreGeneratedOnceAndOnlyTheMissingOnesLater) {
     work.Projeto.TotalPlaca = 5;
     ASSERT_TRUE(Gerar());
     EXPECT_EQ(ended->End, ceSuccess) << ended->Message;
-    EXPECT_EQ(Rows("SELECT id_placa, nome FROM genotip_placa WHERE id_genotipagem = 20 AND id_placa > 9 ORDER BY "
-                   "id_placa"),
-              "10,PRJ010;11,PRJ011");
+    EXPECT_EQ(
+        Rows("SELECT id_placa, nome FROM genotip_placa WHERE id_genotipagem = 20 AND id_placa > 9 ORDER BY "
+             "id_placa"),
+        "10,PRJ010;11,PRJ011");
     EXPECT_EQ(Count("SELECT count(*) FROM genotip_placa_poco WHERE id_genotipagem = 20"), 5 * 96);
     EXPECT_EQ(Rows("SELECT status FROM genotipagem WHERE id = 20"), "2");
 }
@@ -107,12 +112,15 @@ TEST_F(PlatesTest, ManualTreatmentsArePlacedInTheTreatmentWellsInCollectionOrder
     ASSERT_TRUE(Gerar());
     ASSERT_EQ(ended->End, ceSuccess) << ended->Message;
     EXPECT_EQ(Shown(), "Placas de Coleta gerado com sucesso.");
-    EXPECT_EQ(Rows("SELECT id_placa, nome, status FROM genotip_placa WHERE id_genotipagem = 30 ORDER BY id_placa"),
-              "1,MAN01,2;2,MAN02,2");
+    EXPECT_EQ(
+        Rows("SELECT id_placa, nome, status FROM genotip_placa WHERE id_genotipagem = 30 ORDER BY id_placa"),
+        "1,MAN01,2;2,MAN02,2");
     // Plate by plate, in the template's collection order (A1, B1, C1, A2, C2, A3, B3, C3), controls skipped.
-    EXPECT_EQ(Rows("SELECT id_placa, poco, ncc FROM genotip_placa_poco WHERE id_genotipagem = 30 AND ncc IS NOT "
-                   "NULL ORDER BY ncc DESC"),
-              "1,A1,1010;1,B1,1009;1,C1,1008;1,A2,1007;1,C2,1006;1,A3,1005;1,B3,1004;1,C3,1003;2,A1,1002;2,B1,1001");
+    EXPECT_EQ(
+        Rows("SELECT id_placa, poco, ncc FROM genotip_placa_poco WHERE id_genotipagem = 30 AND ncc IS NOT "
+             "NULL ORDER BY ncc DESC"),
+        "1,A1,1010;1,B1,1009;1,C1,1008;1,A2,1007;1,C2,1006;1,A3,1005;1,B3,1004;1,C3,1003;2,A1,1002;2,B1,"
+        "1001");
     EXPECT_EQ(Count("SELECT count(*) FROM genotip_placa_poco WHERE id_genotipagem = 30 AND ncc IS NULL"),
               4 + 4 + 6);
     EXPECT_EQ(Rows("SELECT DISTINCT origem_plantio, origem_coleta, id_lote, id_slote, user_coleta FROM "
@@ -121,10 +129,12 @@ TEST_F(PlatesTest, ManualTreatmentsArePlacedInTheTreatmentWellsInCollectionOrder
     EXPECT_EQ(Count("SELECT count(*) FROM plantio WHERE id_genotipagem = 30 AND nc_plantio = ncc AND "
                     "origem_plantio = 'COLETA_MANUAL' AND user_plantio = 7 AND id_lote = 1 AND id_slote = 1"),
               10);
-    EXPECT_EQ(Rows("SELECT id_lote, nome, rela_inicial, rela_final FROM lote_plantio WHERE id_genotipagem = 30"),
-              "1,COLETA MANUAL,1001,1010");
-    EXPECT_EQ(Rows("SELECT id_lote, id_slote, nome, qte_tratamento FROM slote_plantio WHERE id_genotipagem = 30"),
-              "1,1,COLETA MANUAL,10");
+    EXPECT_EQ(
+        Rows("SELECT id_lote, nome, rela_inicial, rela_final FROM lote_plantio WHERE id_genotipagem = 30"),
+        "1,COLETA MANUAL,1001,1010");
+    EXPECT_EQ(
+        Rows("SELECT id_lote, id_slote, nome, qte_tratamento FROM slote_plantio WHERE id_genotipagem = 30"),
+        "1,1,COLETA MANUAL,10");
     EXPECT_EQ(Rows("SELECT status, total_placa FROM genotipagem WHERE id = 30"), "5,2");
     EXPECT_EQ(work.Projeto.Status, 5);
     EXPECT_EQ(work.Projeto.TotalPlaca, 2);
@@ -134,11 +144,11 @@ TEST_F(PlatesTest, ManualTreatmentsArePlacedInTheTreatmentWellsInCollectionOrder
     for (const std::string& w : waits)
         if (w.rfind("1:", 0) == 0 && w.rfind("1:Gerando Placa", 0) != 0)
             stages.push_back(w.substr(2));
-    EXPECT_EQ(stages, (std::vector<std::string>{"Carregando Modelo Gabarito", "Solicitando lista de Tratamentos.",
-                                                "Realizando Plantio Manual.", "Solicitando lista de Placas.",
-                                                "Relacionando Trat x Poco.", "Gravando Lotes de Plantio.",
-                                                "Gravando Sub-Lotes de Plantio.", "Coleta Manual",
-                                                "Iniciando Coleta."}));
+    EXPECT_EQ(stages, (std::vector<std::string>{
+                          "Carregando Modelo Gabarito", "Solicitando lista de Tratamentos.",
+                          "Realizando Plantio Manual.", "Solicitando lista de Placas.",
+                          "Relacionando Trat x Poco.", "Gravando Lotes de Plantio.",
+                          "Gravando Sub-Lotes de Plantio.", "Coleta Manual", "Iniciando Coleta."}));
     EXPECT_NE(std::find(waits.begin(), waits.end(), "2: Gerando Plantio Manual (10/10)"), waits.end());
     EXPECT_NE(std::find(waits.begin(), waits.end(), "2:Gerando Coleta Manual(1/10)"), waits.end());
 }
@@ -171,7 +181,8 @@ TEST_F(PlatesTest, ManualGenerationRefusals) {
         ASSERT_TRUE(Gerar());
         EXPECT_EQ(ended->End, ceRefused);
         EXPECT_EQ(Shown(), c.message);
-        EXPECT_EQ(Count("SELECT count(*) FROM genotip_placa WHERE id_genotipagem = " + std::to_string(id)), 0);
+        EXPECT_EQ(Count("SELECT count(*) FROM genotip_placa WHERE id_genotipagem = " + std::to_string(id)),
+                  0);
         EXPECT_EQ(Rows("SELECT status FROM genotipagem WHERE id = " + std::to_string(id)), "1");
         EXPECT_EQ(enables, (std::vector<bool>{false, true}));
         EXPECT_TRUE(OtherAcquires(id));
@@ -186,7 +197,8 @@ TEST_F(PlatesTest, AnInterruptedGenerationLeavesWholePlatesAndContinues) {
         if (UsePostgres()) {
             Exec("CREATE OR REPLACE FUNCTION recusa() RETURNS trigger AS $$ BEGIN IF " + condition +
                  " THEN RAISE EXCEPTION 'recusado'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql");
-            Exec("CREATE TRIGGER recusa BEFORE INSERT ON " + table + " FOR EACH ROW EXECUTE FUNCTION recusa()");
+            Exec("CREATE TRIGGER recusa BEFORE INSERT ON " + table +
+                 " FOR EACH ROW EXECUTE FUNCTION recusa()");
         } else {
             Exec("CREATE TRIGGER recusa BEFORE INSERT ON " + table + " WHEN " + condition +
                  " BEGIN SELECT RAISE(ABORT, 'recusado'); END");
@@ -196,9 +208,10 @@ TEST_F(PlatesTest, AnInterruptedGenerationLeavesWholePlatesAndContinues) {
         Exec(UsePostgres() ? "DROP TRIGGER recusa ON " + table : std::string("DROP TRIGGER recusa"));
     };
     auto wells = [&] {
-        return Rows("SELECT p.id_placa, count(w.poco) FROM genotip_placa p LEFT OUTER JOIN genotip_placa_poco w "
-                    "ON (w.id_genotipagem = p.id_genotipagem AND w.id_placa = p.id_placa) WHERE p.id_genotipagem = "
-                    "50 GROUP BY p.id_placa ORDER BY p.id_placa");
+        return Rows(
+            "SELECT p.id_placa, count(w.poco) FROM genotip_placa p LEFT OUTER JOIN genotip_placa_poco w "
+            "ON (w.id_genotipagem = p.id_genotipagem AND w.id_placa = p.id_placa) WHERE p.id_genotipagem = "
+            "50 GROUP BY p.id_placa ORDER BY p.id_placa");
     };
     Project(50, "INT", "R", 1, 4, 1, 1, 2);
 
@@ -254,8 +267,10 @@ TEST_F(PlatesTest, DeletionRemovesPlatesAndTheManualPlanting) {
     ASSERT_TRUE(Excluir());
     EXPECT_EQ(ended->End, ceSuccess) << ended->Message;
     EXPECT_EQ(Shown(), "Placas de Coleta excluído com sucesso.");
-    for (const char* table : {"genotip_placa_poco", "genotip_placa", "plantio", "slote_plantio", "lote_plantio"})
-        EXPECT_EQ(Count(std::string("SELECT count(*) FROM ") + table + " WHERE id_genotipagem = 70"), 0) << table;
+    for (const char* table :
+         {"genotip_placa_poco", "genotip_placa", "plantio", "slote_plantio", "lote_plantio"})
+        EXPECT_EQ(Count(std::string("SELECT count(*) FROM ") + table + " WHERE id_genotipagem = 70"), 0)
+            << table;
     EXPECT_EQ(Rows("SELECT status, total_placa FROM genotipagem WHERE id = 70"), "1,0");
     EXPECT_EQ(work.Projeto.Status, 1);
     EXPECT_EQ(Count("SELECT count(*) FROM tratamento WHERE id_genotipagem = 70"), 10) << "treatments stay";

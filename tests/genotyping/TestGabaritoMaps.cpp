@@ -229,8 +229,10 @@ TEST(GabaritoPdf, EveryPlateSymbolDecodesToItsName) {
     QStringList pngs = QDir(dir.path()).entryList({"pag-*.png"}, QDir::Files, QDir::Name);
     ASSERT_EQ(pngs.size(), static_cast<int>(names.size()));
     for (int i = 0; i < pngs.size(); ++i)
-        EXPECT_EQ(Tool("zbarimg", {"--raw", "-q", dir.filePath(pngs[i])}).toStdString(), names[static_cast<size_t>(i)]);
-    const std::string text = Tool("pdftotext", {"-layout", "-enc", "UTF-8", "-f", "2", "-l", "2", pdf, "-"}).toStdString();
+        EXPECT_EQ(Tool("zbarimg", {"--raw", "-q", dir.filePath(pngs[i])}).toStdString(),
+                  names[static_cast<size_t>(i)]);
+    const std::string text =
+        Tool("pdftotext", {"-layout", "-enc", "UTF-8", "-f", "2", "-l", "2", pdf, "-"}).toStdString();
     EXPECT_NE(text.find("Placa: P038"), std::string::npos) << text;
     EXPECT_NE(text.find("Poço Inicial: 121"), std::string::npos) << text;
     EXPECT_NE(text.find("C2"), std::string::npos) << "a control's text";
@@ -246,7 +248,9 @@ TEST(PlateView, WellsAreFilledByKindAndLabelled) {
     view.SetPlate(8, 12, wells, "MAN01");
     QImage image(view.size(), QImage::Format_RGB32);
     view.render(&image);
-    auto colour = [&](int r, int c) { return QColor(image.pixel(view.CellRect(r, c).topLeft() + QPoint(3, 3))); };
+    auto colour = [&](int r, int c) {
+        return QColor(image.pixel(view.CellRect(r, c).topLeft() + QPoint(3, 3)));
+    };
     EXPECT_EQ(colour(1, 1), view.Kinds()[TXPlateView::wkTreatment].Color);
     EXPECT_EQ(colour(1, 2), view.Kinds()[TXPlateView::wkControl].Color);
     EXPECT_EQ(colour(2, 1), view.Kinds()[TXPlateView::wkEmpty].Color);
@@ -262,7 +266,8 @@ TEST(PlateView, WellsAreFilledByKindAndLabelled) {
     EXPECT_GT(dark, 5);
 
     // Kinds of a later screen and other sizes.
-    view.SetKinds({{Qt::white, "Vazio"}, {QColor(10, 200, 10), "Coletado"}, {QColor(200, 10, 10), "Duplicado"}});
+    view.SetKinds(
+        {{Qt::white, "Vazio"}, {QColor(10, 200, 10), "Coletado"}, {QColor(200, 10, 10), "Duplicado"}});
     view.SetPlate(16, 24, {{16, 24, 2, "X"}});
     view.render(&image);
     EXPECT_EQ(colour(16, 24), QColor(200, 10, 10));

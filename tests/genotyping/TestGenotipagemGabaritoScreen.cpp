@@ -31,26 +31,30 @@ protected:
             return;
         RegisterGenotypingScreens();
         UserRights().AddScreenRights("LGENOTIPAGEM", "PRO;INC;ALT;CON;EXC;GTL;GPP;GPC;GLB");
-        Exec("INSERT INTO gabarito (id, nome, nlinha, ncoluna, qte_placa, id_cultura) VALUES (1, 'P96', 8, 12, 1, 1)");
+        Exec("INSERT INTO gabarito (id, nome, nlinha, ncoluna, qte_placa, id_cultura) VALUES (1, 'P96', 8, "
+             "12, 1, 1)");
         std::string wells;
         for (int c = 1; c <= 12; ++c)
             for (int r = 1; r <= 8; ++r) {
                 const std::string poco = std::string(1, char('A' + r - 1)) + std::to_string(c);
                 const bool control = c == 12 && r >= 7;
-                wells += std::string(wells.empty() ? "" : ", ") + "(1, 1, " + std::to_string((c - 1) * 8 + r) +
-                         ", " + std::to_string(r) + ", " + std::to_string(c) + ", '" + poco + "', '" +
-                         (control ? "C" : "T") + "', " + (control ? "'CTL" + std::to_string(r) + "'" : "NULL") + ")";
+                wells += std::string(wells.empty() ? "" : ", ") + "(1, 1, " +
+                         std::to_string((c - 1) * 8 + r) + ", " + std::to_string(r) + ", " +
+                         std::to_string(c) + ", '" + poco + "', '" + (control ? "C" : "T") + "', " +
+                         (control ? "'CTL" + std::to_string(r) + "'" : "NULL") + ")";
             }
         Exec("INSERT INTO gabarito_item (id_gabarito, placa, seq_coleta, linha, coluna, poco, amostra, "
              "info_controle) VALUES " +
              wells);
-        Exec("INSERT INTO genotipagem (id, projeto_codigo, tipo_coleta, status, total_placa, sequencia_inicial, "
+        Exec("INSERT INTO genotipagem (id, projeto_codigo, tipo_coleta, status, total_placa, "
+             "sequencia_inicial, "
              "digito_placa, id_gabarito, id_cultura, id_safra, id_convenio) VALUES "
              "(1, 'SOJ24R', 'R', 1, 2, 1, 3, 1, 1, 1, 1), (2, 'SOJ24M', 'M', 1, NULL, 1, 3, 1, 1, 1, 1)");
         std::string trat;
         for (int i = 1; i <= 100; ++i)
             trat += std::string(trat.empty() ? "" : ", ") + "(2, " + std::to_string(240000 + i) + ", " +
-                    std::to_string(5000 + i) + ", " + std::to_string(i % 4 + 1) + ", " + std::to_string(i) + ")";
+                    std::to_string(5000 + i) + ", " + std::to_string(i % 4 + 1) + ", " + std::to_string(i) +
+                    ")";
         Exec("INSERT INTO tratamento (id_genotipagem, ncc, nc, rep, ordem_coleta) VALUES " + trat);
     }
 
@@ -101,7 +105,8 @@ TEST_F(GabaritoScreen, GenerateSeeExportAndDeleteFromTheProjectList) {
     EXPECT_EQ(g->FrameCaption(), QStringLiteral("Gabarito"));
     EXPECT_EQ(Text(g->Control("projeto_codigo")), QStringLiteral("SOJ24R"));
     EXPECT_EQ(Text(g->Control("total_placa")), QStringLiteral("2"));
-    EXPECT_EQ(qobject_cast<QComboBox*>(g->Control("tipo_coleta"))->currentText(), QStringLiteral("Relacional"));
+    EXPECT_EQ(qobject_cast<QComboBox*>(g->Control("tipo_coleta"))->currentText(),
+              QStringLiteral("Relacional"));
     EXPECT_FALSE(g->PrintRep(1)->isEnabled()) << "REP only for Manual projects";
     EXPECT_FALSE(g->CBPlaca()->isEnabled()) << "no plates yet";
     // Only the operation takes the focus; the caption follows it.
@@ -111,8 +116,10 @@ TEST_F(GabaritoScreen, GenerateSeeExportAndDeleteFromTheProjectList) {
 
     dialogs.Clear();
     ASSERT_TRUE(Confirma(g));
-    EXPECT_EQ(Shown(), "Confirma a geração dos dados da Placa de Coleta?|Placas de Coleta gerado com sucesso.");
-    EXPECT_EQ(Rows("SELECT nome FROM genotip_placa WHERE id_genotipagem = 1 ORDER BY id_placa"), "SOJ24R001;SOJ24R002");
+    EXPECT_EQ(Shown(),
+              "Confirma a geração dos dados da Placa de Coleta?|Placas de Coleta gerado com sucesso.");
+    EXPECT_EQ(Rows("SELECT nome FROM genotip_placa WHERE id_genotipagem = 1 ORDER BY id_placa"),
+              "SOJ24R001;SOJ24R002");
     EXPECT_EQ(Rows("SELECT status FROM genotipagem WHERE id = 1"), "2");
     EXPECT_TRUE(g->isEnabled());
     ASSERT_TRUE(WaitFor([g] { return g->CBPlaca()->count() == 2; }));
@@ -134,7 +141,8 @@ TEST_F(GabaritoScreen, GenerateSeeExportAndDeleteFromTheProjectList) {
     QTest::mouseClick(g->BHtml(), Qt::LeftButton);
     EXPECT_EQ(Text(g->EHtmFile()), dir.filePath("MAPA.HTM"));
     ASSERT_TRUE(Confirma(g));
-    EXPECT_EQ(Shown(), "Confirma a geração do arquivo para a impressão dos gabaritos?|Gabarito gerado com sucesso.");
+    EXPECT_EQ(Shown(),
+              "Confirma a geração do arquivo para a impressão dos gabaritos?|Gabarito gerado com sucesso.");
     EXPECT_TRUE(QFile::exists(dir.filePath("MAPA.HTM")));
 
     // Deleting: the plates go, the status is back at 1, the view empty.
@@ -142,7 +150,8 @@ TEST_F(GabaritoScreen, GenerateSeeExportAndDeleteFromTheProjectList) {
     ASSERT_TRUE(g->Operacao(1)->isChecked());
     dialogs.Clear();
     ASSERT_TRUE(Confirma(g));
-    EXPECT_EQ(Shown(), "Confirma a exclusão dos dados da Placa de Coleta?|Placas de Coleta excluído com sucesso.");
+    EXPECT_EQ(Shown(),
+              "Confirma a exclusão dos dados da Placa de Coleta?|Placas de Coleta excluído com sucesso.");
     EXPECT_EQ(sess->Count("SELECT count(*) FROM genotip_placa WHERE id_genotipagem = 1"), 0);
     EXPECT_EQ(Rows("SELECT status FROM genotipagem WHERE id = 1"), "1");
     ASSERT_TRUE(WaitFor([g] { return g->CBPlaca()->count() == 0; }));
@@ -168,7 +177,8 @@ TEST_F(GabaritoScreen, ManualPlatesAreShownAndSavedAsPdfThatScans) {
     EXPECT_TRUE(g->PrintRep(1)->isEnabled());
     dialogs.Clear();
     ASSERT_TRUE(Confirma(g));
-    EXPECT_EQ(Shown(), "Confirma a geração dos dados da Placa de Coleta?|Placas de Coleta gerado com sucesso.");
+    EXPECT_EQ(Shown(),
+              "Confirma a geração dos dados da Placa de Coleta?|Placas de Coleta gerado com sucesso.");
     // 100 treatments in 94 treatment wells: two plates.
     ASSERT_TRUE(WaitFor([g] { return g->CBPlaca()->count() == 2; }));
     EXPECT_EQ(Text(g->Control("total_placa")), QStringLiteral("2"));

@@ -25,7 +25,8 @@ protected:
             return;
         TXDBDataBaseStructure db;
         SetupAppStructure(db);
-        for (const std::string& ddl : SchemaChanges(db, TXLiveCatalog{}, UsePostgres() ? sdPostgres : sdSQLite))
+        for (const std::string& ddl :
+             SchemaChanges(db, TXLiveCatalog{}, UsePostgres() ? sdPostgres : sdSQLite))
             ASSERT_EQ(sess->Exec(ddl), "") << ddl;
         Exec("INSERT INTO cultura (id, nome) VALUES (1, 'SOJA')");
         Exec("INSERT INTO pessoa (id, nome, usuario) VALUES (7, 'ANA SOUZA', 'S')");
@@ -38,9 +39,10 @@ protected:
             for (int r = 1; r <= 8; ++r) {
                 const std::string poco = std::string(1, char('A' + r - 1)) + std::to_string(c);
                 const bool control = poco == "G12" || poco == "H12";
-                wells += std::string(wells.empty() ? "" : ", ") + "(1, 1, " + std::to_string((c - 1) * 8 + r) +
-                         ", " + std::to_string(r) + ", " + std::to_string(c) + ", '" + poco + "', '" +
-                         (control ? "C" : "T") + "', " + (control ? "'" + std::to_string(r) + "'" : "NULL") + ")";
+                wells += std::string(wells.empty() ? "" : ", ") + "(1, 1, " +
+                         std::to_string((c - 1) * 8 + r) + ", " + std::to_string(r) + ", " +
+                         std::to_string(c) + ", '" + poco + "', '" + (control ? "C" : "T") + "', " +
+                         (control ? "'" + std::to_string(r) + "'" : "NULL") + ")";
             }
         for (int c = 1; c <= 4; ++c)
             for (int r = 1; r <= 3; ++r) {
@@ -74,7 +76,8 @@ protected:
     // A project as the screen would load it.
     void Project(int64_t id, const char* code, const char* tipo, int status, std::optional<int> total,
                  int gabarito, int seq = 1, int digits = 3) {
-        Exec("INSERT INTO genotipagem (id, projeto_codigo, tipo_coleta, status, total_placa, sequencia_inicial, "
+        Exec("INSERT INTO genotipagem (id, projeto_codigo, tipo_coleta, status, total_placa, "
+             "sequencia_inicial, "
              "digito_placa, id_gabarito, id_cultura) VALUES (" +
              std::to_string(id) + ", '" + code + "', '" + tipo + "', " + std::to_string(status) + ", " +
              (total ? std::to_string(*total) : "NULL") + ", " + std::to_string(seq) + ", " +
@@ -94,8 +97,8 @@ protected:
         for (int i = 0; i < n; ++i) {
             const int64_t ncc = first + i;
             values += std::string(values.empty() ? "" : ", ") + "(" + std::to_string(project) + ", " +
-                      std::to_string(ncc) + ", " + std::to_string(ncc - 1000) + ", " + std::to_string(ncc % 7) +
-                      ", " + std::to_string(n - i) + ")";
+                      std::to_string(ncc) + ", " + std::to_string(ncc - 1000) + ", " +
+                      std::to_string(ncc % 7) + ", " + std::to_string(n - i) + ")";
         }
         Exec("INSERT INTO tratamento (id_genotipagem, ncc, nc, rep, ordem_coleta) VALUES " + values);
     }

@@ -78,6 +78,7 @@ TFGenotipagemGabarito::TFGenotipagemGabarito(QWidget* container) : TFXFrameSessi
     auto* control = new TXFrameControl(this);
     control->FrameCaption = Q("Gabarito");
     Build();
+    control->FirstControl = mOperacao->button(0);
 }
 
 TFGenotipagemGabarito::~TFGenotipagemGabarito() = default;
@@ -123,7 +124,8 @@ void TFGenotipagemGabarito::Build() {
         return box;
     };
     left->addWidget(group("Gabarito - Operação", "Roperacao",
-                          {"&Gerar Placa de coleta", "E&xcluir Placa de coleta", "Ex&portar Gabarito"}, mOperacao));
+                          {"&Gerar Placa de coleta", "E&xcluir Placa de coleta", "Ex&portar Gabarito"},
+                          mOperacao));
     left->addWidget(group("Imprimir campo [REP]", "Rprint_rep", {"Não", "Sim"}, mPrintRep));
 
     auto* file = new QHBoxLayout;
@@ -253,6 +255,18 @@ void TFGenotipagemGabarito::SessionSelect(const std::string& id, TXSQL& sql) {
     }
 }
 
+void TFGenotipagemGabarito::SessionSQLError(const std::string& id, const std::string& error) {
+    if (id != "genotipagem" && id != kSQLView)
+        return;
+    Session().FreeSQL(id);
+    ShowError(error);
+    // The screen is given back even when the project could not be read; its operations stay refused.
+    if (id == "genotipagem" && !mLoaded) {
+        mLoaded = true;
+        AllowEdit();
+    }
+}
+
 void TFGenotipagemGabarito::ShowValues() {
     const TProjeto& p = mWork.Projeto;
     mCodigo->setText(ToQString(p.ProjetoCodigo));
@@ -310,8 +324,8 @@ void TFGenotipagemGabarito::OperationChanged() {
 
 // ---- the operations -----------------------------------------------------------------------------------
 
-int64_t TFGenotipagemGabarito::Count(const std::string& id, const std::string& sqlText, const std::string& column,
-                                     const std::function<void(TXSQL&)>& params) {
+int64_t TFGenotipagemGabarito::Count(const std::string& id, const std::string& sqlText,
+                                     const std::string& column, const std::function<void(TXSQL&)>& params) {
     TXSQL& sql = Session().SQL();
     sql.ClearSQL();
     sql.ClearParams();
@@ -327,7 +341,7 @@ int64_t TFGenotipagemGabarito::Count(const std::string& id, const std::string& s
 }
 
 void TFGenotipagemGabarito::ConfirmClick() {
-    if (!mLoaded || (mChain && mChain->Running()))
+    if (!mLoaded || mWork.Projeto.Id == 0 || (mChain && mChain->Running()))
         return;
     const TProjeto& p = mWork.Projeto;
     const int op = OperacaoAtual();
@@ -449,7 +463,7 @@ void TFGenotipagemGabarito::HtmlClick() {
 
 // The PDF and the print need the plates as the HTML page does.
 bool TFGenotipagemGabarito::MapsAllowed() {
-    if (!mLoaded || (mChain && mChain->Running()))
+    if (!mLoaded || mWork.Projeto.Id == 0 || (mChain && mChain->Running()))
         return false;
     const TCheck check = CheckOperation(opExportar, mWork.Projeto.TipoColeta, mWork.Projeto.Status);
     if (!check.Refusal.empty()) {

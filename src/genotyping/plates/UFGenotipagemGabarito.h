@@ -53,6 +53,7 @@ public:
 protected:
     void SessionReady() override;
     void SessionSelect(const std::string& id, TXSQL& sql) override;
+    void SessionSQLError(const std::string& id, const std::string& error) override;
 
 private:
     void Build();

@@ -33,7 +33,8 @@ bool TPlaca::Add(const TPoco& poco) {
 }
 
 int TPlaca::Tratamentos() const {
-    return static_cast<int>(std::count_if(mPocos.begin(), mPocos.end(), [](const TPoco& p) { return p.Tratamento(); }));
+    return static_cast<int>(
+        std::count_if(mPocos.begin(), mPocos.end(), [](const TPoco& p) { return p.Tratamento(); }));
 }
 
 void TGabarito::Clear() {

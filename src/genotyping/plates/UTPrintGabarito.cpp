@@ -61,7 +61,8 @@ std::string Head(bool manual) {
 }
 
 std::string Span(const std::string& barCode) {
-    return "<SPAN class=barcode>" + (barCode.empty() ? std::string("&nbsp;") : HtmlEscape(barCode)) + "</SPAN>";
+    return "<SPAN class=barcode>" + (barCode.empty() ? std::string("&nbsp;") : HtmlEscape(barCode)) +
+           "</SPAN>";
 }
 
 const char* const kCellEnd = "<BR><SPAN class=italic>&nbsp;</SPAN></TD>";
@@ -175,10 +176,10 @@ std::string TPrintGabarito::Html() {
         const std::string barCode = BarCode(*placa);
         page += odd ? "<TABLE cellSpacing=0>\r\n" : "<TABLE class=break cellSpacing=0>\r\n";
         page += "<TR class=topbox><TD class=topbox colSpan=12>" + Span(barCode) + "\r\n";
-        page += "<TABLE width=\"90%\"><TR><TD class=texto>Placa:</TD><TD class=texto>" + HtmlEscape(placa->Nome) +
-                "</TD><TD class=texto>Po\xe7o Inicial:</TD><TD class=texto>" + HtmlEscape(placa->NcInicial()) +
-                "</TD><TD class=texto>Po\xe7o Final:</TD><TD class=texto>" + HtmlEscape(placa->NcFinal()) +
-                "</TD></TR></TABLE></TD></TR>\r\n";
+        page += "<TABLE width=\"90%\"><TR><TD class=texto>Placa:</TD><TD class=texto>" +
+                HtmlEscape(placa->Nome) + "</TD><TD class=texto>Po\xe7o Inicial:</TD><TD class=texto>" +
+                HtmlEscape(placa->NcInicial()) + "</TD><TD class=texto>Po\xe7o Final:</TD><TD class=texto>" +
+                HtmlEscape(placa->NcFinal()) + "</TD></TR></TABLE></TD></TR>\r\n";
         // A treatment well in the first row's last column closes the box on the right.
         const int firstRow = placa->Pocos.empty() ? 0 : placa->Pocos.front().Linha;
         int rightColumn = 0;
@@ -207,8 +208,8 @@ std::string TPrintGabarito::Html() {
         }
         if (rowOpen)
             page += "</TR>\r\n";
-        page += "<TR class=bottombox><TD class=bottombox style=\"PADDING-TOP: 4mm\" colSpan=12>" + Span(barCode) +
-                "\r\n<TABLE align=center><TR><TD></TD></TR></TABLE></TD></TR></TABLE>\r\n";
+        page += "<TR class=bottombox><TD class=bottombox style=\"PADDING-TOP: 4mm\" colSpan=12>" +
+                Span(barCode) + "\r\n<TABLE align=center><TR><TD></TD></TR></TABLE></TD></TR></TABLE>\r\n";
         if (odd)
             page += "<HR>\r\n";
     }

@@ -29,8 +29,8 @@ struct TPocoMapa {
 };
 
 struct TPlacaMapa {
-    std::string Nome; // the plate's name ("RELACIONAL" for the blank map)
-    int Placa = 0;    // the template plate
+    std::string Nome;             // the plate's name ("RELACIONAL" for the blank map)
+    int Placa = 0;                // the template plate
     std::vector<TPocoMapa> Pocos; // by row, then column
     // NC of the first treatment well in row order that has one; NC of the treatment well with the highest
     // collection order (empty when it has none).
@@ -42,8 +42,8 @@ struct TPlacaMapa {
 
 class TPrintGabarito {
 public:
-    std::string Arquivo;      // the page to write (native path)
-    std::string TipoColeta;   // "M", "R" or "C"
+    std::string Arquivo;    // the page to write (native path)
+    std::string TipoColeta; // "M", "R" or "C"
     int64_t IdGenotipagem = 0;
     int64_t IdGabarito = 0;
     bool PrintRep = false;

@@ -13,9 +13,9 @@ namespace {
 
 const int kPaperWidth = 21000;
 const int kMargin = 1000;
-const int kModule = 33;     // 0.33 mm: read by hand scanners and at 300 dpi
-const int kBarHeight = 1500; // 15 mm
-const int kHeader = 600;     // row letters and column numbers
+const int kModule = 33;                // 0.33 mm: read by hand scanners and at 300 dpi
+const int kBarHeight = 1500;           // 15 mm
+const int kHeader = 600;               // row letters and column numbers
 const int32_t kControlFill = 0x7ac8f6; // 0x00BBGGRR
 const int32_t kTreatmentFill = 0xb0e4b9;
 
@@ -26,7 +26,8 @@ int TextWidth(TXPrintDoc& doc, const std::string& text, int points, bool bold) {
     return static_cast<int>(c.TextWidth(text));
 }
 
-void Centred(TXPrintDoc& doc, TXPrintDocGroup& g, int x, int width, int y, const std::string& text, int points) {
+void Centred(TXPrintDoc& doc, TXPrintDocGroup& g, int x, int width, int y, const std::string& text,
+             int points) {
     const int w = TextWidth(doc, text, points, false);
     g.SetFontSize(points);
     g.TextAt(x + std::max(0, (width - w) / 2), y, text);
@@ -81,7 +82,8 @@ void Layout(TXPrintDoc& doc, TXPrintDocGroup& g, const TPrintGabarito& maps, con
         std::string label = p.Controle() ? p.InfoControle : (p.Nc ? std::to_string(*p.Nc) : std::string());
         Centred(doc, g, x1, cellW, y1 + 150, label, 8);
         if (maps.PrintRep && !p.Controle() && p.Rep)
-            Centred(doc, g, x1, cellW, y1 + 150 + TXPrintDocGroup::LineHeight(8), FormatInteger("##,000", *p.Rep), 8);
+            Centred(doc, g, x1, cellW, y1 + 150 + TXPrintDocGroup::LineHeight(8),
+                    FormatInteger("##,000", *p.Rep), 8);
     }
     for (int r = 0; r <= rows; ++r) {
         g.MoveTo(left, top + r * cellH);

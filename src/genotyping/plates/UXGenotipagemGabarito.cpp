@@ -29,8 +29,8 @@ const char* const kSQLExpoModelo =
 
 const std::string kSemPocosTratamento =
     Utf8ToCp1252("O Modelo de Gabarito do projeto não tem poços de tratamento.");
-const std::string kLoteExistente = Utf8ToCp1252(
-    "O Projeto já tem lotes de plantio.\r\nNão é possível gerar a coleta manual das placas.");
+const std::string kLoteExistente =
+    Utf8ToCp1252("O Projeto já tem lotes de plantio.\r\nNão é possível gerar a coleta manual das placas.");
 
 namespace {
 
@@ -42,11 +42,14 @@ const char* const kSQLCfgGabarito =
     "SELECT g.id, g.id_gabarito, g.digito_placa , gbi.placa, gbi.seq_coleta, gbi.linha, gbi.coluna, "
     "gbi.poco, gbi.amostra, gbi.info_controle FROM genotipagem g LEFT OUTER JOIN gabarito_item gbi ON "
     "(g.id_gabarito = gbi.id_gabarito) WHERE g.id = :id ORDER BY  gbi.placa, gbi.seq_coleta";
-const char* const kSQLQtePlaca = "SELECT count(1) as qte_placa  FROM genotip_placa WHERE id_genotipagem = :id";
-const char* const kSQLQteTrat = "SELECT count(1) as qte_tratamento FROM tratamento WHERE id_genotipagem = :id";
+const char* const kSQLQtePlaca =
+    "SELECT count(1) as qte_placa  FROM genotip_placa WHERE id_genotipagem = :id";
+const char* const kSQLQteTrat =
+    "SELECT count(1) as qte_tratamento FROM tratamento WHERE id_genotipagem = :id";
 const char* const kSQLQteLote = "SELECT count(1) as qte_lote FROM lote_plantio WHERE id_genotipagem = :id";
-const char* const kSQLInsPlaca = "INSERT INTO genotip_placa   ( id_genotipagem, id_placa, nome, status)   VALUES "
-                                 "  (:id_genotipagem,:id_placa,:nome,:status) ";
+const char* const kSQLInsPlaca =
+    "INSERT INTO genotip_placa   ( id_genotipagem, id_placa, nome, status)   VALUES "
+    "  (:id_genotipagem,:id_placa,:nome,:status) ";
 const char* const kSQLInsPoco =
     "INSERT INTO genotip_placa_poco   ( id_genotipagem, id_placa, placa, poco, status_poco)   VALUES   "
     "(:id_genotipagem,:id_placa,:placa,:poco,:status_poco) ";
@@ -109,8 +112,9 @@ TCheck CheckOperation(int operacao, const std::string& tipoColeta, int64_t statu
     case opExcluir:
         if (!manual) {
             if (status >= 4)
-                return Refuse("Já foi importado plantio/coleta/Amostragem Chipper para este projeto.\r\nNão é "
-                              "possivel excluir os dados da placa.");
+                return Refuse(
+                    "Já foi importado plantio/coleta/Amostragem Chipper para este projeto.\r\nNão é "
+                    "possivel excluir os dados da placa.");
             return {{}, Question("exclusão"), false};
         }
         if (status >= 2 && status <= 4)
@@ -118,8 +122,9 @@ TCheck CheckOperation(int operacao, const std::string& tipoColeta, int64_t statu
         if (status == 5)
             return {{}, {}, true};
         if (status > 5)
-            return Refuse("O Projeto já tem resultado recebido.\r\nNão pode ser excluído os dados da placa de "
-                          "coleta.");
+            return Refuse(
+                "O Projeto já tem resultado recebido.\r\nNão pode ser excluído os dados da placa de "
+                "coleta.");
         return Refuse("Não há dados da placa de coleta para ser excluído.");
     default:
         if (status < 2)
@@ -130,8 +135,9 @@ TCheck CheckOperation(int operacao, const std::string& tipoColeta, int64_t statu
 
 TCheck CheckLabBatches(int64_t batches) {
     if (batches > 0)
-        return Refuse("O Projeto já tem lote de envio para o Laboratório.\r\nNão pode ser excluído os dados da "
-                      "placa de coleta.");
+        return Refuse(
+            "O Projeto já tem lote de envio para o Laboratório.\r\nNão pode ser excluído os dados da "
+            "placa de coleta.");
     return {{}, Question("exclusão"), false};
 }
 
@@ -221,7 +227,8 @@ bool TXGenotipagemGabarito::Gerar(TXProjectChain& chain) {
                 const int64_t tratamentos = First(rows, "qte_tratamento");
                 if (tratamentos == 0)
                     return TXChainStep::Stop(
-                        ceRefused, Utf8ToCp1252("Importe os tratamentos antes de gerar os dados da placa de coleta."));
+                        ceRefused,
+                        Utf8ToCp1252("Importe os tratamentos antes de gerar os dados da placa de coleta."));
                 const int64_t t = mGabarito.Tratamentos();
                 mInfo.Requeridas = tratamentos / t + (tratamentos % t ? 1 : 0);
                 return TXChainStep::Next();
@@ -355,19 +362,20 @@ void TXGenotipagemGabarito::AddPlacementWrites(TXProjectChain& chain) {
     });
     for (size_t i = 0; i < trats.size(); ++i) {
         const int64_t ncc = trats[i].Ncc;
-        chain.AddCommand("ins_plantio." + std::to_string(i), kSQLInsPlantio, [this, i, ncc, count](TXSQL& sql) {
-            if (i == 0)
-                Wait(1, "Coleta Manual");
-            Wait(2, " Gerando Plantio Manual (" + std::to_string(i + 1) + "/" + count + ")");
-            sql.ParamInteger("id_genotipagem", Projeto.Id);
-            sql.ParamInteger("id_lote", TTrat_Manual::kIdLote);
-            sql.ParamInteger("id_slote", TTrat_Manual::kIdSlote);
-            sql.ParamInteger("ncc", ncc);
-            sql.ParamString("origem_plantio", TTrat_Manual::kOrigem);
-            sql.ParamInteger("nc_plantio", ncc);
-            sql.ParamString("data_plantio", mAgora);
-            sql.ParamInteger("user_plantio", UserId);
-        });
+        chain.AddCommand("ins_plantio." + std::to_string(i), kSQLInsPlantio,
+                         [this, i, ncc, count](TXSQL& sql) {
+                             if (i == 0)
+                                 Wait(1, "Coleta Manual");
+                             Wait(2, " Gerando Plantio Manual (" + std::to_string(i + 1) + "/" + count + ")");
+                             sql.ParamInteger("id_genotipagem", Projeto.Id);
+                             sql.ParamInteger("id_lote", TTrat_Manual::kIdLote);
+                             sql.ParamInteger("id_slote", TTrat_Manual::kIdSlote);
+                             sql.ParamInteger("ncc", ncc);
+                             sql.ParamString("origem_plantio", TTrat_Manual::kOrigem);
+                             sql.ParamInteger("nc_plantio", ncc);
+                             sql.ParamString("data_plantio", mAgora);
+                             sql.ParamInteger("user_plantio", UserId);
+                         });
     }
     for (size_t i = 0; i < trats.size(); ++i) {
         if (!trats[i].Colocado)
@@ -404,16 +412,15 @@ void TXGenotipagemGabarito::AddStatusUpdate(TXProjectChain& chain, int64_t statu
     const int64_t total = status == 5 ? mInfo.Requeridas : 0;
     if (startTransaction)
         chain.AddStartTransaction();
-    chain.AddCommand(
-        "upd.status",
-        std::string("UPDATE genotipagem SET status =:status") + (manual ? " , total_placa = :total_placa " : "") +
-            " WHERE id =:id ",
-        [this, status, total, manual](TXSQL& sql) {
-            sql.ParamInteger("status", status);
-            if (manual)
-                sql.ParamInteger("total_placa", total);
-            sql.ParamInteger("id", Projeto.Id);
-        });
+    chain.AddCommand("upd.status",
+                     std::string("UPDATE genotipagem SET status =:status") +
+                         (manual ? " , total_placa = :total_placa " : "") + " WHERE id =:id ",
+                     [this, status, total, manual](TXSQL& sql) {
+                         sql.ParamInteger("status", status);
+                         if (manual)
+                             sql.ParamInteger("total_placa", total);
+                         sql.ParamInteger("id", Projeto.Id);
+                     });
     chain.AddCommit("commit.status");
     chain.AddAction("status.ok", [this, status, total, manual, message] {
         Projeto.Status = status;
@@ -439,8 +446,8 @@ bool TXGenotipagemGabarito::Excluir(TXProjectChain& chain) {
         chain.AddCommand("del.lote", kSQLDelLote, byId);
     }
     // Status 1 means "treatments loaded": a project still at 0 stays there.
-    AddStatusUpdate(chain, Projeto.Status == 0 ? 0 : 1, Utf8ToCp1252("Placas de Coleta excluído com sucesso."),
-                    false);
+    AddStatusUpdate(chain, Projeto.Status == 0 ? 0 : 1,
+                    Utf8ToCp1252("Placas de Coleta excluído com sucesso."), false);
     Start(chain);
     return true;
 }

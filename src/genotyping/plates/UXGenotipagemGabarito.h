@@ -81,7 +81,8 @@ private:
     void AddRound(TXProjectChain& chain);
     void AddPlacement(TXProjectChain& chain);
     void AddPlacementWrites(TXProjectChain& chain);
-    void AddStatusUpdate(TXProjectChain& chain, int64_t status, const std::string& message, bool startTransaction);
+    void AddStatusUpdate(TXProjectChain& chain, int64_t status, const std::string& message,
+                         bool startTransaction);
     void Wait(int line, const std::string& text) const;
 
     TInfo_Placa mInfo;

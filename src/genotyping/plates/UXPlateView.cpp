@@ -120,8 +120,9 @@ void TXPlateView::paintEvent(QPaintEvent*) {
         if (w.Linha < 1 || w.Linha > mRows || w.Coluna < 1 || w.Coluna > mColumns)
             continue;
         const QRect cell = CellRect(w.Linha, w.Coluna);
-        const QColor fill =
-            w.Kind >= 0 && w.Kind < static_cast<int>(mKinds.size()) ? mKinds[static_cast<size_t>(w.Kind)].Color : empty;
+        const QColor fill = w.Kind >= 0 && w.Kind < static_cast<int>(mKinds.size())
+                                ? mKinds[static_cast<size_t>(w.Kind)].Color
+                                : empty;
         p.fillRect(cell.adjusted(1, 1, 0, 0), fill);
         if (!w.Label.isEmpty()) {
             p.setPen(Qt::black);
@@ -146,8 +147,8 @@ void TXPlateView::paintEvent(QPaintEvent*) {
         p.drawRect(swatch);
         p.setPen(palette().color(QPalette::Text));
         const int textWidth = fontMetrics().horizontalAdvance(k.Caption);
-        p.drawText(QRect(swatch.right() + 4, g.LegendTop, textWidth + 2, line), Qt::AlignLeft | Qt::AlignVCenter,
-                   k.Caption);
+        p.drawText(QRect(swatch.right() + 4, g.LegendTop, textWidth + 2, line),
+                   Qt::AlignLeft | Qt::AlignVCenter, k.Caption);
         x = swatch.right() + 4 + textWidth + 3 * kMargin;
     }
 }
