@@ -10,6 +10,7 @@
 #include "genotyping/plates/UFGenotipagemGabarito.h"
 #include "genotyping/plates/UXPlateView.h"
 #include "printing/UFXPrintDocPreview.h"
+#include "printing/UXPrintDoc.h"
 #include "screens/registry/UFCulturaSafraConvenioCombo.h"
 #include "shell/UXUserRights.h"
 

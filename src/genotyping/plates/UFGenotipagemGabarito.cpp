@@ -66,7 +66,7 @@ std::string NewMapFile(const std::string& chosen, const char* extension) {
         return {};
     const std::string name = UserNewFileName(chosen, extension);
     if (QFileInfo::exists(QString::fromStdString(name)) &&
-        !Confirm(Utf8ToCp1252("O arquivo informado já existe. Sobrescrever?")))
+        !::Confirm(Utf8ToCp1252("O arquivo informado já existe. Sobrescrever?")))
         return {};
     return name;
 }
@@ -370,7 +370,7 @@ void TFGenotipagemGabarito::ConfirmClick() {
             return;
         }
     }
-    if (!check.Question.empty() && !Confirm(check.Question))
+    if (!check.Question.empty() && !::Confirm(check.Question))
         return;
     if (op == opExportar)
         Export();
