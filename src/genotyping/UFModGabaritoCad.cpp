@@ -254,7 +254,8 @@ void TFModGabaritoCad::RefreshPlateView() {
         columns = std::max(columns, w.Coluna);
         wells.push_back(std::move(w));
     }
-    mView->SetPlate(wells.empty() ? 0 : rows, wells.empty() ? 0 : columns, std::move(wells));
+    const bool none = wells.empty();
+    mView->SetPlate(none ? 0 : rows, none ? 0 : columns, std::move(wells));
 }
 
 void TFModGabaritoCad::ApplyInUse() {

@@ -130,9 +130,16 @@ TEST_F(GabaritoScreen, GenerateSeeExportAndDeleteFromTheProjectList) {
     EXPECT_EQ(g->PlateView()->Title(), QStringLiteral("SOJ24R001"));
 
     // Right after generating, the export works: the operation is chosen with the keyboard.
-    g->Operacao(0)->setFocus();
-    QTest::keyClick(g->Operacao(0), Qt::Key_Down);
-    QTest::keyClick(g->Operacao(1), Qt::Key_Down);
+    // The user tabs into the operation and moves with the arrow keys.
+    auto arrow = [g](int from, Qt::Key key) {
+        QApplication::setActiveWindow(g->window());
+        g->Operacao(from)->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), g->Operacao(from));
+        QTest::keyClick(g->Operacao(from), key);
+    };
+    arrow(0, Qt::Key_Down);
+    arrow(1, Qt::Key_Down);
     ASSERT_TRUE(g->Operacao(2)->isChecked());
     EXPECT_EQ(g->BConfirma()->text(), QStringLiteral("E&xportar"));
     EXPECT_TRUE(g->BHtml()->isEnabled());
@@ -147,7 +154,7 @@ TEST_F(GabaritoScreen, GenerateSeeExportAndDeleteFromTheProjectList) {
     EXPECT_TRUE(QFile::exists(dir.filePath("MAPA.HTM")));
 
     // Deleting: the plates go, the status is back at 1, the view empty.
-    QTest::keyClick(g->Operacao(2), Qt::Key_Up);
+    arrow(2, Qt::Key_Up);
     ASSERT_TRUE(g->Operacao(1)->isChecked());
     dialogs.Clear();
     ASSERT_TRUE(Confirma(g));
@@ -159,7 +166,7 @@ TEST_F(GabaritoScreen, GenerateSeeExportAndDeleteFromTheProjectList) {
     EXPECT_EQ(g->PlateView()->Rows(), 0);
 
     // "No" changes nothing; the screen is usable again at once.
-    QTest::keyClick(g->Operacao(1), Qt::Key_Up);
+    arrow(1, Qt::Key_Up);
     dialogs.Clear();
     ASSERT_TRUE(Confirma(g, mbNo));
     EXPECT_EQ(sess->Count("SELECT count(*) FROM genotip_placa WHERE id_genotipagem = 1"), 0);

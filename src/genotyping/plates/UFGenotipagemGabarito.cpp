@@ -156,6 +156,7 @@ void TFGenotipagemGabarito::Build() {
     mPlacaChooser = new QComboBox;
     mPlacaChooser->setObjectName(QStringLiteral("CBPlaca"));
     mPlacaChooser->setMinimumContentsLength(14);
+    mPlacaChooser->setEnabled(false);
     auto* placaLabel = new QLabel(Q("Pla&ca"));
     placaLabel->setBuddy(mPlacaChooser);
     chooser->addWidget(placaLabel);
@@ -235,11 +236,6 @@ void TFGenotipagemGabarito::SessionSelect(const std::string& id, TXSQL& sql) {
         mWork.UserId = LoggedUserId();
         ShowValues();
         LoadPlates();
-        if (!mLoaded) {
-            mLoaded = true;
-            AllowEdit();
-            Operacao(OperacaoAtual())->setFocus();
-        }
     } else if (id == kSQLView) {
         TPrintGabarito maps;
         maps.TipoColeta = "M";
@@ -252,6 +248,7 @@ void TFGenotipagemGabarito::SessionSelect(const std::string& id, TXSQL& sql) {
             mPlacaChooser->addItem(ToQString(p.Nome));
         mPlacaChooser->setEnabled(!mPlacas.empty());
         ShowPlate(mPlacas.empty() ? -1 : 0);
+        FirstLoadDone();
     }
 }
 
@@ -261,10 +258,16 @@ void TFGenotipagemGabarito::SessionSQLError(const std::string& id, const std::st
     Session().FreeSQL(id);
     ShowError(error);
     // The screen is given back even when the project could not be read; its operations stay refused.
-    if (id == "genotipagem" && !mLoaded) {
-        mLoaded = true;
-        AllowEdit();
-    }
+    FirstLoadDone();
+}
+
+// The project and its plates were read (or failed): the screen is the user's.
+void TFGenotipagemGabarito::FirstLoadDone() {
+    if (mLoaded)
+        return;
+    mLoaded = true;
+    AllowEdit();
+    Operacao(OperacaoAtual())->setFocus();
 }
 
 void TFGenotipagemGabarito::ShowValues() {

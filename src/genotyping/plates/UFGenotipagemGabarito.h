@@ -58,6 +58,7 @@ protected:
 private:
     void Build();
     void ShowValues();
+    void FirstLoadDone();
     void OperationChanged();
     void LoadPlates();
     void ShowPlate(int index);
