@@ -1,6 +1,7 @@
 // "Gabarito" driven as a user does: opened from the project list's "Placa / Poço" on a real project,
 // the plates generated, seen in the plate view, exported right after, deleted; a Manual project's maps
 // saved as PDF whose bars read back.
+#include "UGabaritoRows.h"
 #include "UGenoScreenFixture.h"
 
 #include "frames/UXSQLGrid.h"
@@ -34,16 +35,9 @@ protected:
         UserRights().AddScreenRights("LGENOTIPAGEM", "PRO;INC;ALT;CON;EXC;GTL;GPP;GPC;GLB");
         Exec("INSERT INTO gabarito (id, nome, nlinha, ncoluna, qte_placa, id_cultura) VALUES (1, 'P96', 8, "
              "12, 1, 1)");
-        std::string wells;
-        for (int c = 1; c <= 12; ++c)
-            for (int r = 1; r <= 8; ++r) {
-                const std::string poco = std::string(1, char('A' + r - 1)) + std::to_string(c);
-                const bool control = c == 12 && r >= 7;
-                wells += std::string(wells.empty() ? "" : ", ") + "(1, 1, " +
-                         std::to_string((c - 1) * 8 + r) + ", " + std::to_string(r) + ", " +
-                         std::to_string(c) + ", '" + poco + "', '" + (control ? "C" : "T") + "', " +
-                         (control ? "'CTL" + std::to_string(r) + "'" : "NULL") + ")";
-            }
+        const std::string wells = GabaritoItemRows(1, 8, 12, [](const std::string&, int r, int c) {
+            return c == 12 && r >= 7 ? std::optional<std::string>("CTL" + std::to_string(r)) : std::nullopt;
+        });
         Exec("INSERT INTO gabarito_item (id_gabarito, placa, seq_coleta, linha, coluna, poco, amostra, "
              "info_controle) VALUES " +
              wells);

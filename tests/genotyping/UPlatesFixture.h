@@ -3,6 +3,7 @@
 // templates (96 wells with two controls; 3 x 4 wells with four controls), projects inserted by each test,
 // and the plate work run through a project chain on the test's session.
 
+#include "UGabaritoRows.h"
 #include "dataserver/sessions/USessionFixture.h"
 #include "foundation/UCp1252.h"
 #include "genotyping/UXProjectChain.h"
@@ -33,25 +34,14 @@ protected:
         Exec("INSERT INTO usuario (id, codigo) VALUES (7, 'ANA')");
         Exec("INSERT INTO gabarito (id, nome, nlinha, ncoluna, qte_placa, id_cultura) VALUES "
              "(1, 'PLACA 96', 8, 12, 1, 1), (2, 'PLACA 12', 3, 4, 1, 1), (3, 'SO CONTROLES', 1, 2, 1, 1)");
-        // Wells named "A1".."H12", collected column after column.
-        std::string wells;
-        for (int c = 1; c <= 12; ++c)
-            for (int r = 1; r <= 8; ++r) {
-                const std::string poco = std::string(1, char('A' + r - 1)) + std::to_string(c);
-                const bool control = poco == "G12" || poco == "H12";
-                wells += std::string(wells.empty() ? "" : ", ") + "(1, 1, " +
-                         std::to_string((c - 1) * 8 + r) + ", " + std::to_string(r) + ", " +
-                         std::to_string(c) + ", '" + poco + "', '" + (control ? "C" : "T") + "', " +
-                         (control ? "'" + std::to_string(r) + "'" : "NULL") + ")";
-            }
-        for (int c = 1; c <= 4; ++c)
-            for (int r = 1; r <= 3; ++r) {
-                const std::string poco = std::string(1, char('A' + r - 1)) + std::to_string(c);
-                const bool control = poco == "B2" || c == 4;
-                wells += ", (2, 1, " + std::to_string((c - 1) * 3 + r) + ", " + std::to_string(r) + ", " +
-                         std::to_string(c) + ", '" + poco + "', '" + (control ? "C" : "T") + "', " +
-                         (control ? "'C" + poco + "'" : "NULL") + ")";
-            }
+        // Template 1: 96 wells, G12 and H12 controls; template 2: 3 x 4, B2 and column 4 controls.
+        std::string wells = GabaritoItemRows(1, 8, 12, [](const std::string& poco, int r, int) {
+            return poco == "G12" || poco == "H12" ? std::optional<std::string>(std::to_string(r))
+                                                  : std::nullopt;
+        });
+        wells += ", " + GabaritoItemRows(2, 3, 4, [](const std::string& poco, int, int c) {
+                     return poco == "B2" || c == 4 ? std::optional<std::string>("C" + poco) : std::nullopt;
+                 });
         wells += ", (3, 1, 1, 1, 1, 'A1', 'C', 'X'), (3, 1, 2, 1, 2, 'A2', 'C', 'Y')";
         Exec("INSERT INTO gabarito_item (id_gabarito, placa, seq_coleta, linha, coluna, poco, amostra, "
              "info_controle) VALUES " +
