@@ -10,6 +10,7 @@
 #include "frames/UXDataSource.h"
 #include "frames/UXGridDE.h"
 #include "genotyping/UFGenoWidgets.h"
+#include "genotyping/plates/UXPlateView.h"
 #include "screens/registry/UFCulturaPanel.h"
 #include "shell/UFXMain.h"
 #include "shell/UXFrameClasses.h"
@@ -148,7 +149,12 @@ TFModGabaritoCad::TFModGabaritoCad(QWidget* container) : TFXCad(container) {
     mHelp->setWordWrap(true);
     mGridStack->addWidget(mGrid);
     mGridStack->addWidget(mHelp);
-    layout->addWidget(mGridStack, 1);
+    // The wells as a list and as the plate they make.
+    auto* wells = new QHBoxLayout;
+    wells->addWidget(mGridStack, 1);
+    mView = new TXPlateView(PDE);
+    wells->addWidget(mView, 1);
+    layout->addLayout(wells, 1);
 
     DE->SetEditList({"ENome=nome", "LQtePlaca=qte_placa", "LNLinha=nlinha", "LNColuna=ncoluna",
                      "LPocoUtil=poco_util", "LPocoControle=poco_controle", "/id", "/id_cultura"});
@@ -210,6 +216,38 @@ void TFModGabaritoCad::SessionSelect(const std::string& id, TXSQL& sql) {
         ApplyInUse();
     }
     TFXCad::SessionSelect(id, sql);
+    if (id == "gabarito" || id == "gabarito_item")
+        RefreshPlateView();
+}
+
+// The first plate of the model: treatment wells numbered by collection order, controls by their text.
+void TFModGabaritoCad::RefreshPlateView() {
+    auto number = [](const TXVariant& v) { return v.IsEmptyOrNull() ? 0 : static_cast<int>(v.AsInt64()); };
+    std::vector<TXPlateWell> wells;
+    int rows = number(DE->GetValue("nlinha"));
+    int columns = number(DE->GetValue("ncoluna"));
+    int first = 0;
+    for (int i = 0; i < mItem->RecordCount(); ++i) {
+        const int placa = number(mItem->GetValueAt(i, "placa"));
+        if (i == 0)
+            first = placa;
+        if (placa != first)
+            continue;
+        TXPlateWell w;
+        w.Linha = number(mItem->GetValueAt(i, "linha"));
+        w.Coluna = number(mItem->GetValueAt(i, "coluna"));
+        const TXVariant amostra = mItem->GetValueAt(i, "amostra");
+        const bool control = !amostra.IsEmptyOrNull() && SameText(Trim(amostra.AsString()), "C");
+        const TXVariant info = mItem->GetValueAt(i, "info_controle");
+        w.Kind = control ? TXPlateView::wkControl : TXPlateView::wkTreatment;
+        w.Label = control ? (info.IsEmptyOrNull() ? QString() : ToQString(info.AsString()))
+                          : QString::number(number(mItem->GetValueAt(i, "seq_coleta")));
+        rows = std::max(rows, w.Linha);
+        columns = std::max(columns, w.Coluna);
+        wells.push_back(std::move(w));
+    }
+    const bool none = wells.empty();
+    mView->SetPlate(none ? 0 : rows, none ? 0 : columns, std::move(wells));
 }
 
 void TFModGabaritoCad::ApplyInUse() {
@@ -355,6 +393,7 @@ void TFModGabaritoCad::ToRecords(const TXModGabarito& model) {
     mMdb->SetValue("nome_arquivo", TXVariant::FromString(model.NomeArquivo));
     mMdb->SetValue("arquivo_mdb", TXVariant::FromString(model.ArquivoMdb));
     mGrid->Refresh();
+    RefreshPlateView();
 }
 
 TXModGabarito TFModGabaritoCad::FromRecords() const {

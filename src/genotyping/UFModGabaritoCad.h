@@ -15,6 +15,7 @@ class QPushButton;
 class QStackedWidget;
 class TFCulturaPanel;
 class TXGridDE;
+class TXPlateView;
 
 class TFModGabaritoCad : public TFXCad {
     Q_OBJECT
@@ -31,6 +32,7 @@ public:
     QPushButton* BCarregar() const { return mBCarregar; }
     QLabel* HelpText() const { return mHelp; }
     TFCulturaPanel* CropPanel() const { return mCultura; }
+    TXPlateView* PlateView() const { return mView; }
     bool HelpShown() const;
     // A project uses the model: its wells and name stay as they are.
     bool InUse() const { return mInUse; }
@@ -57,6 +59,7 @@ private:
     TXModGabarito FromRecords() const;
     void ToRecords(const TXModGabarito& model);
     void ApplyInUse();
+    void RefreshPlateView();
     void SetWaitText(const std::string& stage);
 
     TFCulturaPanel* mCultura;
@@ -65,6 +68,7 @@ private:
     TXDataEntry* mItem;
     TXDataEntry* mMdb;
     QStackedWidget* mGridStack;
+    TXPlateView* mView;
     QLabel* mHelp;
     QPushButton* mBModelo;
     QPushButton* mBConfig;

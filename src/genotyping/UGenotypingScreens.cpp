@@ -9,6 +9,7 @@
 #include "genotyping/UFModGabaritoCad.h"
 #include "genotyping/UFModGabaritoSel.h"
 #include "genotyping/UFRelaPlacaLoteCad.h"
+#include "genotyping/plates/UFGenotipagemGabarito.h"
 #include "shell/UXFrameClasses.h"
 
 void RegisterGenotypingScreens() {
@@ -22,4 +23,6 @@ void RegisterGenotypingScreens() {
     RegisterFrameClass({"TFLoteLabSel", fkSel, [](QWidget* c) { return new TFLoteLabSel(c); }});
     RegisterFrameClass({"TFLoteLabCad", fkCad, [](QWidget* c) { return new TFLoteLabCad(c); }});
     RegisterFrameClass({"TFRelaPlacaLoteCad", fkOther, [](QWidget* c) { return new TFRelaPlacaLoteCad(c); }});
+    RegisterFrameClass(
+        {"TFGenotipagemGabarito", fkOther, [](QWidget* c) { return new TFGenotipagemGabarito(c); }});
 }

@@ -354,7 +354,9 @@ void TXProjectChain::End(TXChainEnd end, const std::string& message) {
             OnWait({});
         if (OnEnable)
             OnEnable(true);
-        if (!message.empty()) {
+        const bool quiet =
+            end == ceSQLError && !ShowRollbackErrors && message.find("ROLLBACK") != std::string::npos;
+        if (!message.empty() && !quiet) {
             if (end == ceSQLError || end == ceFailed)
                 ShowError(message);
             else if (end == ceSuccess)

@@ -71,6 +71,9 @@ public:
     bool SecondOption = false;
     // An export reads the project without holding it: the chain then runs at once.
     bool TakeSemaphore = true;
+    // An SQL error whose text holds "ROLLBACK" (the rest of a transaction the server already ended) is
+    // shown only when set; the chain ends the same way either way.
+    bool ShowRollbackErrors = true;
 
     // Calls back to the screen; each may be empty.
     std::function<void(bool enabled)> OnEnable;

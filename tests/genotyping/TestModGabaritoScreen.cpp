@@ -11,6 +11,7 @@
 #include "frames/UXGridDE.h"
 #include "genotyping/UFModGabaritoCad.h"
 #include "genotyping/UXModGabarito.h"
+#include "genotyping/plates/UXPlateView.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -140,6 +141,14 @@ TEST_F(ModGabaritoScreen, AModelLoadedThroughTheScreenIsSavedReadBackAndExported
     EXPECT_EQ(Label(f, "LPocoControle"), "2");
     EXPECT_EQ(f->DEItem()->RecordCount(), 6);
     EXPECT_EQ(f->GridItem()->RowCount(), 6);
+    // Beside the list, the plate the wells make: treatments numbered by collection order.
+    EXPECT_EQ(f->PlateView()->Rows(), 2);
+    EXPECT_EQ(f->PlateView()->Columns(), 3);
+    std::string view;
+    for (const TXPlateWell& w : f->PlateView()->Wells())
+        view += (view.empty() ? "" : ";") + std::to_string(w.Linha) + std::to_string(w.Coluna) + ":" +
+                std::to_string(w.Kind) + ":" + w.Label.toStdString();
+    EXPECT_EQ(view, "11:1:1;12:1:2;13:2:;21:1:4;22:1:5;23:2:C1");
     const int64_t id = f->DE->GetValue("id").AsInt64();
     ASSERT_GT(id, 0);
 
@@ -161,6 +170,7 @@ TEST_F(ModGabaritoScreen, AModelLoadedThroughTheScreenIsSavedReadBackAndExported
     f = Open(coUpdate, id);
     EXPECT_EQ(f->ENome()->text(), QStringLiteral("MODELO SEIS"));
     EXPECT_EQ(f->DEItem()->RecordCount(), 6);
+    EXPECT_EQ(f->PlateView()->Wells().size(), 6u);
     EXPECT_TRUE(f->BExportar()->isVisible());
     EXPECT_TRUE(f->BCarregar()->isEnabled());
     QTemporaryDir out;
