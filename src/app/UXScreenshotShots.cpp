@@ -19,6 +19,12 @@ const std::vector<TXScreenShot>& ScreenShots() {
         {"modgabarito-update.png", "TFModGabaritoCad", 2, "id=1;id_cultura=1"},
         {"genotipagem-insert.png", "TFGenotipagemCad", 1, "id_cultura=1;id_safra=1;id_convenio=1"},
         {"genotipagem-sel.png", "TFGenotipagemSel", kOpen, nullptr},
+        {"lotelab-sel.png", "TFLoteLabSel", kOpen,
+         "id_genotipagem=2;projeto_codigo=SJ26LAB;sequencia_inicial=1;tipo_coleta=Relacional"},
+        {"lotelab-placas.png", "TFRelaPlacaLoteCad", kOpen,
+         "id_genotipagem=2;id_lote_lab=1;nome_lote=LOTE 01;status=1;exportar=N"},
+        {"lotelab-exportar.png", "TFRelaPlacaLoteCad", kOpen,
+         "id_genotipagem=2;id_lote_lab=2;nome_lote=LOTE 02;status=2;exportar=S;projeto_codigo=SJ26LAB"},
     };
     return shots;
 }
