@@ -20,9 +20,12 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -164,6 +167,23 @@ TEST_F(LoteLabScreen, TheExportPanelWritesTheListing) {
     QTest::mouseClick(f->BExportar, Qt::LeftButton);
     EXPECT_EQ(Shown(), "Ocorreu um erro ao criar o arquivo.");
     EXPECT_TRUE(f->isEnabled());
+
+    // The device fills while the file is written (the kernel's file-size limit fails the writes as a
+    // full disk does): the error names the file, and neither it nor a partial file is left.
+    dialogs.Clear();
+    f->EArquivo->setText(QString::fromStdString((dir / "cheio").string()));
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    QTest::mouseClick(f->BExportar, Qt::LeftButton);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(Shown(), "Erro ao gerar o arquivo CSV: " + (dir / "CHEIO.CSV").string());
+    EXPECT_FALSE(fs::exists(dir / "CHEIO.CSV"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1) << "only LOTE2.CSV";
 
     // The server refuses the query: its text is shown, no file is left and the panel is usable again.
     Exec("ALTER TABLE gabarito_item RENAME TO gabarito_item_x");
