@@ -35,6 +35,12 @@ const std::vector<TXScreenShot>& ScreenShots() {
         {"genotipagem-update.png", "TFGenotipagemCad", 2, "id=1;id_cultura=1;id_safra=1;id_convenio=1"},
         {"genotipagem-sel.png", "TFGenotipagemSel", kOpen, nullptr},
         {"transferencia.png", "TFGenotipagemTransf", kOpen, "id=1;id_cultura=1;id_safra=1;id_convenio=1"},
+        {"lotelab-sel.png", "TFLoteLabSel", kOpen,
+         "id_genotipagem=2;projeto_codigo=SJ26LAB;sequencia_inicial=1;tipo_coleta=Relacional"},
+        {"lotelab-placas.png", "TFRelaPlacaLoteCad", kOpen,
+         "id_genotipagem=2;id_lote_lab=1;nome_lote=LOTE 01;status=1;exportar=N"},
+        {"lotelab-exportar.png", "TFRelaPlacaLoteCad", kOpen,
+         "id_genotipagem=2;id_lote_lab=2;nome_lote=LOTE 02;status=2;exportar=S;projeto_codigo=SJ26LAB"},
     };
     return shots;
 }

@@ -12,9 +12,10 @@ TXCSVWriter::~TXCSVWriter() {
     Discard();
 }
 
-std::string TXCSVWriter::CleanValue(std::string_view value) {
-    std::string out;
-    out.reserve(value.size());
+namespace {
+
+// Appends value with ";" -> "," and CR LF / CR / LF -> " ".
+void AppendClean(std::string& out, std::string_view value) {
     for (size_t i = 0; i < value.size(); ++i) {
         const char c = value[i];
         if (c == ';') {
@@ -27,6 +28,14 @@ std::string TXCSVWriter::CleanValue(std::string_view value) {
             out += c;
         }
     }
+}
+
+} // namespace
+
+std::string TXCSVWriter::CleanValue(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    AppendClean(out, value);
     return out;
 }
 
@@ -73,7 +82,7 @@ bool TXCSVWriter::WriteLine(const std::vector<std::string>& values) {
     for (size_t i = 0; i < values.size(); ++i) {
         if (i > 0)
             mLine += ';';
-        mLine += CleanValue(values[i]);
+        AppendClean(mLine, values[i]);
     }
     mLine += "\r\n";
     if (std::fwrite(mLine.data(), 1, mLine.size(), mFile) != mLine.size()) {
@@ -89,8 +98,6 @@ bool TXCSVWriter::Finish() {
     std::FILE* f = mFile;
     mFile = nullptr;
     if (!mFailed && std::fflush(f) != 0)
-        Fail("cannot write " + mPath);
-    if (!mFailed && ::fsync(::fileno(f)) != 0)
         Fail("cannot write " + mPath);
     if (std::fclose(f) != 0)
         Fail("cannot close " + mPath);

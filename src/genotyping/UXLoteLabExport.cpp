@@ -21,7 +21,8 @@ const char* const kWellsFrom =
     "= :id_lote_lab) ORDER BY gp.id_placa, gi.seq_coleta";
 
 bool IsControl(const TXSQL& rows, int row) {
-    return Text(rows.FieldValueAt(row, "amostra")) == "C";
+    const TXVariant& v = rows.FieldValueAt(row, "amostra");
+    return !v.IsEmptyOrNull() && v.AsString() == "C";
 }
 
 } // namespace
@@ -106,26 +107,50 @@ std::vector<std::string> TXLoteLabExport::Header(int kind) {
 }
 
 std::vector<std::string> TXLoteLabExport::Line(int kind, const TXSQL& rows, int row) {
+    std::vector<std::string> out;
+    Line(kind, rows, row, out);
+    return out;
+}
+
+void TXLoteLabExport::Line(int kind, const TXSQL& rows, int row, std::vector<std::string>& out) {
+    auto text = [&](size_t i, const char* field) {
+        const TXVariant& v = rows.FieldValueAt(row, field);
+        if (v.IsEmptyOrNull())
+            out[i].clear();
+        else
+            out[i] = v.AsString();
+    };
     switch (kind) {
     case ekKraken: {
+        out.resize(5);
         const bool control = IsControl(rows, row);
-        const std::string info = Text(rows.FieldValueAt(row, "info_controle"));
-        std::string plateType = Text(rows.FieldValueAt(row, "plate_type"));
-        if (plateType == "0")
-            plateType.clear();
-        return {control ? info : Text(rows.FieldValueAt(row, "subject_id")),
-                Text(rows.FieldValueAt(row, "plate_id")), Text(rows.FieldValueAt(row, "well")),
-                control && info.empty() ? "C" : "", plateType};
+        text(0, control ? "info_controle" : "subject_id");
+        text(1, "plate_id");
+        text(2, "well");
+        out[3] = control && Text(rows.FieldValueAt(row, "info_controle")).empty() ? "C" : "";
+        text(4, "plate_type");
+        if (out[4] == "0")
+            out[4].clear();
+        return;
     }
     case ekPlacas:
-        return {Text(rows.FieldValueAt(row, "nome_lote")), Text(rows.FieldValueAt(row, "nome_placa")),
-                Text(rows.FieldValueAt(row, "projeto_codigo")), ""};
+        out.resize(4);
+        text(0, "nome_lote");
+        text(1, "nome_placa");
+        text(2, "projeto_codigo");
+        out[3].clear();
+        return;
     case ekPlacasPocos:
-        return {Text(rows.FieldValueAt(row, "nome_placa")), Text(rows.FieldValueAt(row, "poco")),
-                Text(rows.FieldValueAt(row, "ncc")), IsControl(rows, row) ? "CONTROLE" : "COLETA",
-                Text(rows.FieldValueAt(row, "info_controle"))};
+        out.resize(5);
+        text(0, "nome_placa");
+        text(1, "poco");
+        text(2, "ncc");
+        out[3] = IsControl(rows, row) ? "CONTROLE" : "COLETA";
+        text(4, "info_controle");
+        return;
     default:
-        return {};
+        out.clear();
+        return;
     }
 }
 
@@ -138,8 +163,10 @@ bool TXLoteLabExport::WriteCSV(int kind, const TXSQL& rows, const std::string& p
     TXCSVWriter writer;
     const int count = rows.RecordCount();
     bool ok = writer.Open(path) && writer.WriteLine(Header(kind));
+    std::vector<std::string> line;
     for (int i = 0; ok && i < count; ++i) {
-        ok = writer.WriteLine(Line(kind, rows, i));
+        Line(kind, rows, i, line);
+        ok = writer.WriteLine(line);
         if (ok && progress)
             progress(i + 1, count);
     }

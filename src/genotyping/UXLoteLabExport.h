@@ -26,6 +26,8 @@ public:
 
     static std::vector<std::string> Header(int kind);
     static std::vector<std::string> Line(int kind, const TXSQL& rows, int row);
+    // The same into out, whose strings are reused from line to line.
+    static void Line(int kind, const TXSQL& rows, int row, std::vector<std::string>& out);
     // "Registros Exportados: (0001/0096)".
     static std::string Progress(int row, int count);
 

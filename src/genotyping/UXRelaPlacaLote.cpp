@@ -105,11 +105,16 @@ void TXRelaPlacaLote::AddWrite() {
             sql.ParamString("nome", mCode);
         },
         "Cadastramento da Placa de Coleta no Lote.");
+    AddEnd(llHoldsPlates);
+}
+
+// The batch's new status when it moves, and the commit.
+void TXRelaPlacaLote::AddEnd(int64_t batchStatus) {
     if (mStatusMustChange)
         mChain.AddCommand(
             "upd.st.lotelab", TXLoteLabRules::kSQLBatchStatus,
-            [this](TXSQL& sql) {
-                sql.ParamInteger("status", llHoldsPlates);
+            [this, batchStatus](TXSQL& sql) {
+                sql.ParamInteger("status", batchStatus);
                 sql.ParamInteger("id_lote_lab", IdLoteLab);
             },
             "Atualiza\xe7\xe3o do Status do Lote.");
@@ -141,14 +146,5 @@ void TXRelaPlacaLote::AddRemoval() {
         sql.ParamInteger("id_genotipagem", IdGenotipagem);
         sql.ParamString("nome", mCode);
     });
-    if (mStatusMustChange)
-        mChain.AddCommand(
-            "upd.st.lotelab", TXLoteLabRules::kSQLBatchStatus,
-            [this](TXSQL& sql) {
-                sql.ParamInteger("status", llEmpty);
-                sql.ParamInteger("id_lote_lab", IdLoteLab);
-            },
-            "Atualiza\xe7\xe3o do Status do Lote.");
-    mChain.AddCommit("comm.rela", "Gravando as informa\xe7\xf5"
-                                  "es do Banco de Dados.");
+    AddEnd(llEmpty);
 }

@@ -43,6 +43,7 @@ private:
     bool Begin(TOperation op, const std::string& typed);
     void AddWrite();
     void AddRemoval();
+    void AddEnd(int64_t batchStatus);
 
     TXProjectChain mChain;
     TOperation mOperation = opNone;

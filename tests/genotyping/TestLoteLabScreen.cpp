@@ -20,9 +20,12 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -164,6 +167,35 @@ TEST_F(LoteLabScreen, TheExportPanelWritesTheListing) {
     QTest::mouseClick(f->BExportar, Qt::LeftButton);
     EXPECT_EQ(Shown(), "Ocorreu um erro ao criar o arquivo.");
     EXPECT_TRUE(f->isEnabled());
+
+    // The device fills while the file is written (the kernel's file-size limit fails the writes as a
+    // full disk does): the error names the file, and neither it nor a partial file is left.
+    dialogs.Clear();
+    f->EArquivo->setText(QString::fromStdString((dir / "cheio").string()));
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    QTest::mouseClick(f->BExportar, Qt::LeftButton);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(Shown(), "Erro ao gerar o arquivo CSV: " + (dir / "CHEIO.CSV").string());
+    EXPECT_FALSE(fs::exists(dir / "CHEIO.CSV"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1) << "only LOTE2.CSV";
+
+    // The server refuses the query: its text is shown, no file is left and the panel is usable again.
+    Exec("ALTER TABLE gabarito_item RENAME TO gabarito_item_x");
+    dialogs.Clear();
+    f->CBTipo->setCurrentIndex(2);
+    f->EArquivo->setText(QString::fromStdString((dir / "pocos").string()));
+    QTest::mouseClick(f->BExportar, Qt::LeftButton);
+    EXPECT_FALSE(Shown().empty());
+    EXPECT_EQ(Shown().find("gerado com sucesso"), std::string::npos) << Shown();
+    EXPECT_FALSE(fs::exists(dir / "POCOS.CSV"));
+    EXPECT_TRUE(f->isEnabled());
+    EXPECT_TRUE(f->BExportar->isEnabled());
 }
 
 TEST_F(LoteLabScreen, TheBatchListShowsItsButtonsByStatus) {
@@ -214,20 +246,23 @@ TEST_F(LoteLabScreen, FinalizarClosesTheBatch) {
     ASSERT_TRUE(WaitFor([f] { return f->ENome->text() == QStringLiteral("L2"); }));
     EXPECT_TRUE(f->CBFinalizar->isEnabled());
     EXPECT_TRUE(f->BConfirm->isEnabled());
-    QTest::mouseClick(f->CBFinalizar, Qt::LeftButton);
+    QTest::mouseClick(f->CBFinalizar, Qt::LeftButton, {}, QPoint(6, f->CBFinalizar->height() / 2));
     ASSERT_TRUE(f->CBFinalizar->isChecked());
     QTest::mouseClick(f->BConfirm, Qt::LeftButton);
     ASSERT_TRUE(WaitFor([this] { return !Shown().empty(); }));
-    EXPECT_EQ(Shown(),
-              "Informe o valor para o campo Responsável pela Amostra\r\nInforme o valor para o campo Data de "
-              "Envio da Amostra para o Laboratório.")
-        << "both in one dialog";
+    EXPECT_EQ(Shown(), "Informe o valor para o campo Data de Envio da Amostra para o Laboratório.");
     EXPECT_EQ(Rows("SELECT status FROM lote_lab WHERE id_lote_lab = 2"), "1");
 
     dialogs.Clear();
-    Type(f->EResponsavel, "7");
     Type(f->EEnvio, "10122026");
     QTest::keyClick(f->EEnvio, Qt::Key_Tab);
+    QTest::mouseClick(f->BConfirm, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([this] { return !Shown().empty(); }));
+    EXPECT_EQ(Shown(), "Informe o valor para o campo Responsável pela Amostra");
+
+    dialogs.Clear();
+    Type(f->EResponsavel, "7");
+    QTest::keyClick(f->EResponsavel, Qt::Key_Tab);
     QTest::mouseClick(f->BConfirm, Qt::LeftButton);
     ASSERT_TRUE(WaitFor([this] { return Rows("SELECT status FROM lote_lab WHERE id_lote_lab = 2") == "2"; }))
         << Shown();
