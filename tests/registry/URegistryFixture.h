@@ -244,7 +244,11 @@ protected:
         QPointer<TFXCad> alive(frame);
         if (!WaitFor([&] { return alive && alive->BConfirm->isEnabled(); }, 20000))
             return false;
+        const size_t shown = dialogs.Calls.size();
         alive->BConfirm->click();
+        // A save ends by closing the screen or by saying why it did not; a save deferred behind a field
+        // check starts later, so an idle screen alone is no outcome.
+        WaitFor([&] { return !alive || alive->Closing() || dialogs.Calls.size() > shown; }, 20000);
         WaitFor(
             [&] { return !alive || alive->Closing() || (alive->WaitCount() == 0 && !alive->SaveInFlight()); },
             20000);
