@@ -33,8 +33,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <set>
