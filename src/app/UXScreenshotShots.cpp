@@ -23,7 +23,8 @@ const std::vector<TXScreenShot>& ScreenShots() {
         {"localplantio-sel.png", "TFLocalPlantioSel", kOpen, nullptr},
         {"localplantio-update.png", "TFLocalPlantioCad", 2, "id=1"},
         {"localplantio-insert.png", "TFLocalPlantioCad", 1, nullptr,
-         "codigo=RVD01;nome=ESTACAO RIO VERDE;id_municipio=3;endereco=RODOVIA GO-174 KM 12;regiao=CENTRO-OESTE;altitude=748;"
+         "codigo=RVD01;nome=ESTACAO RIO VERDE;id_municipio=3;endereco=RODOVIA GO-174 KM "
+         "12;regiao=CENTRO-OESTE;altitude=748;"
          "latitude=17 47 53 S;longitude=50 55 41 W"},
         {"grupo-sel.png", "TFGrUsuarioSel", kOpen, nullptr},
         {"grupo-rights.png", "TFGrUsuarioCad", 2, "id=1"},

@@ -34,8 +34,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <set>

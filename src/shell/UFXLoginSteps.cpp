@@ -277,7 +277,7 @@ void TFXLogin::OutdatedStop() {
     mFatal = true;
     if (mLinks.SetFatal)
         mLinks.SetFatal();
-    ShowError("Esta aplicação está desatualizada");
+    ShowError(Utf8ToCp1252("Esta aplicação está desatualizada"));
     EndApplication();
 }
 

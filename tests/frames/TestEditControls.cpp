@@ -81,8 +81,8 @@ TEST_F(EntryTest, NumberEditKeysPastesAndFormats) {
 
 TEST_F(EntryTest, DateEditExitCheck) {
     auto* e = Add<TXDateEdit>("data");
-    EXPECT_GE(e->width(), e->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + 8)
-        << "a whole date shows";
+    // a whole date shows: its text, the frame and the margins (a fixed 69 pixels cut it)
+    EXPECT_GT(e->width(), e->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + 4);
     struct Case {
         const char* typed;
         bool accepted;

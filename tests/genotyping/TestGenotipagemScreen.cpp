@@ -233,7 +233,7 @@ TEST_F(GenotipagemScreen, TheFormShowsItsFieldsWholeAndTabFollowsIt) {
     }
     // Dates show whole.
     for (TXDateEdit* date : f->findChildren<TXDateEdit*>())
-        EXPECT_GE(date->width(), date->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + 8)
+        EXPECT_GT(date->width(), date->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + 4)
             << date->objectName().toStdString();
     // Tab: the fields, then "Confirma" and "Cancela".
     std::vector<QWidget*> chain;

@@ -10,6 +10,7 @@
 #include "frames/UXCustomGrid.h"
 #include "screens/registry/URegistryScreens.h"
 #include "screens/registry/URightsScreens.h"
+#include "support/UTestMain.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>
@@ -169,7 +170,9 @@ TEST_F(LooksTest, EveryScreenLooksFinished) {
             if (!b->isVisible() || !text.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
                 continue;
             const qsizetype at = text.indexOf(QLatin1Char('&'));
-            ASSERT_GE(at, 0) << text.toStdString();
+            EXPECT_GE(at, 0) << text.toStdString();
+            if (at < 0)
+                continue;
             const QChar letter = text[at + 1].toLower();
             EXPECT_FALSE(letters.count(letter))
                 << text.toStdString() << " repeats the letter of " << letters[letter].toStdString();
@@ -192,3 +195,7 @@ TEST_F(LooksTest, EveryScreenLooksFinished) {
 }
 
 } // namespace
+
+int main(int argc, char** argv) {
+    return RunQtTests<QApplication>(argc, argv);
+}

@@ -8,6 +8,7 @@
 #include "frames/UFXCad.h"
 #include "frames/UXSQLGrid.h"
 #include "frames/UXSelControl.h"
+#include "shell/UXAccelerators.h"
 #include "shell/UXUserRights.h"
 #include "sql/UXSQL.h"
 
@@ -77,6 +78,7 @@ TXPessoaKinds TFPessoaSel::Kinds() const {
 void TFPessoaSel::SessionReady() {
     TFXSel::SessionReady();
     BUsuarioGenot->setText(Q("Usuário\nPlantio/Coleta"));
+    AssignAccelerators(this); // the new caption takes a free letter
     BUsuarioGenot->setVisible(UserRights().HasRight("LPESSOA", "GCU"));
 }
 

@@ -234,7 +234,9 @@ TEST(Dialogs, QtFileDialogsSpeakPortuguese) {
         EXPECT_EQ(c.run(qt), "");
         EXPECT_FALSE(native);
         EXPECT_EQ(name, c.name);
+        QStringList expected{c.accept, "&Cancelar"};
+        expected.sort();
         buttons.sort();
-        EXPECT_EQ(buttons, (QStringList{c.accept, "&Cancelar"})) << c.accept.toStdString();
+        EXPECT_EQ(buttons, expected);
     }
 }
