@@ -208,9 +208,8 @@ TFGenotipagemCad::TFGenotipagemCad(QWidget* container) : TFXCad(container) {
 }
 
 TFGenotipagemCad::~TFGenotipagemCad() {
-    // The chain uses the screen's session, which the base classes free before Qt deletes children.
-    delete mChain;
-    mChain = nullptr;
+    // The chain uses the screen's session, which the base classes free.
+    mChain.reset();
 }
 
 void TFGenotipagemCad::Build() {
