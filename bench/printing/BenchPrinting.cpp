@@ -38,7 +38,7 @@ TXPrintListTable Rows() {
                      {"Nome", 300, 0},
                      {"Situa\xE7\xE3o", 120, 2}};
     for (int i = 1; i <= 1000; ++i) {
-        char code[8];
+        char code[16];
         std::snprintf(code, sizeof code, "%04d", i);
         table.Rows.push_back({code, std::string("LINHAGEM R") + code, i % 2 ? "ATIVO" : "INATIVO"});
     }
