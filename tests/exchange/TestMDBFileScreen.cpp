@@ -43,7 +43,7 @@ protected:
 TEST_F(MDBFileScreen, SaveTakesANewNameUpperCasedInItsFolderAndConfirmsWithOne) {
     std::filesystem::create_directory(Path("campo baixo"));
     TFMDBFile* f = Open("SAVE", "Exportar Modelo", "Exportar");
-    EXPECT_EQ(f->ConfirmButton()->text(), QStringLiteral("Exportar"));
+    EXPECT_EQ(f->ConfirmButton()->text().remove(QLatin1Char('&')), QStringLiteral("Exportar"));
     EXPECT_FALSE(f->ConfirmButton()->isEnabled());
 
     Dialogs.PushPath(""); // cancelled: nothing changes

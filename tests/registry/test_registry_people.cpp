@@ -92,7 +92,7 @@ TEST_F(PeopleTest, KindsListedWithinTheSearchPage) {
     ASSERT_NE(sel, nullptr);
     EXPECT_TRUE(sel->BUsuario->isVisible());
     EXPECT_TRUE(sel->BUsuarioGenot->isVisible());
-    EXPECT_EQ(sel->BUsuarioGenot->text(), QString::fromUtf8("Usuário\nPlantio/Coleta"));
+    EXPECT_EQ(sel->BUsuarioGenot->text().remove(QLatin1Char('&')), QString::fromUtf8("Usuário\nPlantio/Coleta"));
     struct Case {
         bool users, persons, field;
         const char* listed;
@@ -312,7 +312,7 @@ TEST_F(PeopleTest, AControlThatMayNotBeEnteredIsNotChangedByTheMouseEither) {
     ASSERT_NE(person, nullptr);
     QCheckBox* flag = nullptr;
     for (QCheckBox* box : person->findChildren<QCheckBox*>())
-        if (FromQString(box->text()) == Cp("Usuário"))
+        if (FromQString(box->text().remove(QLatin1Char('&'))) == Cp("Usuário"))
             flag = box;
     ASSERT_NE(flag, nullptr);
     ASSERT_FALSE(flag->isChecked());
