@@ -35,6 +35,7 @@ const std::vector<TXScreenShot>& ScreenShots() {
          "responsavel_coleta=JOAO BATISTA;data_envio=15022027;data_resultado=31032027"},
         {"genotipagem-update.png", "TFGenotipagemCad", 2, "id=1;id_cultura=1;id_safra=1;id_convenio=1"},
         {"genotipagem-sel.png", "TFGenotipagemSel", kOpen, nullptr},
+        {"gabarito.png", "TFGenotipagemGabarito", kOpen, "id=2;id_cultura=1;id_safra=1;id_convenio=1"},
         {"transferencia.png", "TFGenotipagemTransf", kOpen, "id=1;id_cultura=1;id_safra=1;id_convenio=1"},
         {"lotelab-sel.png", "TFLoteLabSel", kOpen,
          "id_genotipagem=2;projeto_codigo=SJ26LAB;sequencia_inicial=1;tipo_coleta=Relacional"},
