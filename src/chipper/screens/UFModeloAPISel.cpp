@@ -1,0 +1,17 @@
+#include "chipper/screens/UFModeloAPISel.h"
+
+#include "screens/registry/UXRegistryPairs.h"
+
+namespace {
+
+const TXRegistryPair& Pair() {
+    static const TXRegistryPair pair{.SelClass = "TFModeloAPISel",
+                                     .SelCaption = "Modelo API",
+                                     .Columns = {"id;ID;50;R;N", "nome;Nome;150;L;S"},
+                                     .Search = "SELECT id,nome FROM api_modelo ORDER BY nome"};
+    return pair;
+}
+
+} // namespace
+
+TFModeloAPISel::TFModeloAPISel(QWidget* container) : TFRegistrySel(container, Pair()) {}
