@@ -81,7 +81,10 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return !sel->Activating() && sel->WaitCount() == 0; }, 20000));
         ASSERT_TRUE(Listed(sel));
     }
-    std::string Statuses() { return Column("select nome || '=' || status from api_servers order by id"); }
+    std::string Statuses() {
+        return Column(
+            "select nome || '=' || coalesce(cast(status as varchar(4)), '') from api_servers order by id");
+    }
 };
 
 TEST_F(ChipperScreensTest, AServerIsRegisteredThroughItsScreenAndActivated) {
@@ -231,8 +234,7 @@ TEST_F(ChipperScreensTest, TheCallLogIsOnlyLookedAt) {
     EXPECT_FALSE(sel->BUpdate->isVisible());
     EXPECT_FALSE(sel->BDelete->isVisible());
     // A row without a project: empty project columns, the operation as its text.
-    TXVariant project = TXVariant::FromString("x"), op = TXVariant::FromInt(1);
-    sel->SG->OnReadData(*sel->SG, 3, 0, project);
+    TXVariant op = TXVariant::FromInt(1);
     sel->SG->OnReadData(*sel->SG, 5, 0, op);
     EXPECT_EQ(sel->SG->SQL()->FieldValueAt(0, "projeto_codigo").AsString(), "");
     EXPECT_EQ(op.AsString(), "PRODUCTION CREATE");

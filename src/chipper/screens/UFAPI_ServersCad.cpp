@@ -68,6 +68,12 @@ TFAPI_ServersCad::TFAPI_ServersCad(QWidget* container) : TFRegistryCad(container
     DE->SetEditList(std::move(lines));
     EEndereco = Bind(NewEdit(200, "EEndereco"), "endereco");
     Form()->insertRow(3, ToQString(Utf8ToCp1252("Endereço")), EEndereco);
+    DE->OnEditExit = [this, pairChecks = DE->OnEditExit](TXDataEntry& de, QWidget* control, bool& valid) {
+        if (control == EEndereco)
+            valid = CheckField("endereco", control);
+        else
+            pairChecks(de, control, valid);
+    };
 
     PC = new QTabWidget;
     PC->setObjectName(QStringLiteral("PC"));

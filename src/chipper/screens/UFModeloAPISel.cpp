@@ -7,6 +7,8 @@ namespace {
 const TXRegistryPair& Pair() {
     static const TXRegistryPair pair{.SelClass = "TFModeloAPISel",
                                      .SelCaption = "Modelo API",
+                                     // Only a lookup: whoever registers a server may choose its model.
+                                     .RightsOption = "-",
                                      .Columns = {"id;ID;50;R;N", "nome;Nome;150;L;S"},
                                      .Search = "SELECT id,nome FROM api_modelo ORDER BY nome"};
     return pair;
