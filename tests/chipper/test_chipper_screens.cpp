@@ -15,6 +15,8 @@
 #include "frames/UXComboBox.h"
 #include "frames/UXDataEntry.h"
 #include "frames/UXSQLGrid.h"
+#include "frames/UXSelControl.h"
+#include "screens/registry/URegistryScreens.h"
 #include "support/UTestMain.h"
 
 #include <QLabel>
@@ -57,8 +59,9 @@ protected:
     TFAPI_ServersSel* OpenServers() {
         auto* sel = dynamic_cast<TFAPI_ServersSel*>(OpenSel("TFAPI_ServersSel"));
         EXPECT_NE(sel, nullptr);
-        if (sel)
+        if (sel) {
             EXPECT_TRUE(Listed(sel));
+        }
         return sel;
     }
     // The filter chosen and the list searched again, as the user does.

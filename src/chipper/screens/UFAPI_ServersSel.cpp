@@ -98,7 +98,7 @@ void TFAPI_ServersSel::Activate() {
     const int row = SG->ItemIndex();
     if (Activating() || !q || row < 0 || row >= q->RecordCount() || RowActive(row))
         return;
-    if (!Confirm(Utf8ToCp1252("Confirma a Comunicação do Servidor API/REST?"), true))
+    if (!::Confirm(Utf8ToCp1252("Confirma a Comunicação do Servidor API/REST?"), true))
         return;
     mServer = q->FieldValueAt(row, "id").AsInt64();
     mModel = q->FieldValueAt(row, "id_api_modelo");

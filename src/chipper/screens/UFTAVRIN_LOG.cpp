@@ -101,7 +101,7 @@ void TFTAVRIN_LOG::SaveClick() {
     const std::string path = ChipperLogPath(chosen);
     std::error_code ec;
     if (std::filesystem::exists(path, ec) &&
-        !Confirm("O Arquivo [" + path + "] existe.\r\nSobrescrever?", true))
+        !::Confirm("O Arquivo [" + path + "] existe.\r\nSobrescrever?", true))
         return;
     // A failed write is said, and the window stays.
     const std::string error = WriteChipperLog(path, FromQString(MLog->toPlainText()));
