@@ -15,7 +15,7 @@
 
 namespace {
 
-const TXRegistryPair& Pair() {
+const TXRegistryPair& ServerCadPair() {
     static const TXRegistryPair pair{
         .CadClass = "TFAPI_ServersCad",
         .CadCaption = "Servidores API",
@@ -57,7 +57,7 @@ QLineEdit* NewEdit(int maxLength, const char* name) {
 
 } // namespace
 
-TFAPI_ServersCad::TFAPI_ServersCad(QWidget* container) : TFRegistryCad(container, Pair()) {
+TFAPI_ServersCad::TFAPI_ServersCad(QWidget* container) : TFRegistryCad(container, ServerCadPair()) {
     // Status and address sit under the name; the address and credentials keep their case.
     LStatus = new QLabel;
     LStatus->setObjectName(QStringLiteral("LStatus"));

@@ -19,7 +19,7 @@
 
 namespace {
 
-const TXRegistryPair& Pair() {
+const TXRegistryPair& ServerSelPair() {
     static const TXRegistryPair pair{
         .SelClass = "TFAPI_ServersSel",
         .SelCaption = "Servidores API",
@@ -33,7 +33,7 @@ const TXRegistryPair& Pair() {
 
 } // namespace
 
-TFAPI_ServersSel::TFAPI_ServersSel(QWidget* container) : TFRegistrySel(container, Pair()) {
+TFAPI_ServersSel::TFAPI_ServersSel(QWidget* container) : TFRegistrySel(container, ServerSelPair()) {
     SPC->TablePrefix = "api";
     ORG->SetItems({{"Id", "api.id"}, {"Nome", "api.nome"}}, 1);
     auto* box = new QGroupBox(QStringLiteral(" Status "), this);

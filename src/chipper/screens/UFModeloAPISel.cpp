@@ -4,7 +4,7 @@
 
 namespace {
 
-const TXRegistryPair& Pair() {
+const TXRegistryPair& ModelPair() {
     static const TXRegistryPair pair{.SelClass = "TFModeloAPISel",
                                      .SelCaption = "Modelo API",
                                      // Only a lookup: whoever registers a server may choose its model.
@@ -16,4 +16,4 @@ const TXRegistryPair& Pair() {
 
 } // namespace
 
-TFModeloAPISel::TFModeloAPISel(QWidget* container) : TFRegistrySel(container, Pair()) {}
+TFModeloAPISel::TFModeloAPISel(QWidget* container) : TFRegistrySel(container, ModelPair()) {}
