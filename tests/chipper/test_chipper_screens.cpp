@@ -43,6 +43,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         Exec("delete from log_api_json");
+        Exec("delete from genotipagem where id = 5");
         Exec("delete from api_servers");
         Exec("delete from api_modelo where id <> 1");
         RegisterRegistryScreens();
@@ -51,6 +52,7 @@ protected:
     void TearDown() override {
         if (sess) {
             (void)sess->Exec("delete from log_api_json");
+            (void)sess->Exec("delete from genotipagem where id = 5");
             (void)sess->Exec("delete from api_servers");
         }
         RegistryTest::TearDown();
@@ -223,9 +225,14 @@ TEST_F(ChipperScreensTest, TheChippersLookupListsOnlyActiveServers) {
 TEST_F(ChipperScreensTest, TheCallLogIsOnlyLookedAt) {
     Exec("insert into api_servers (id, nome, endereco, id_api_modelo, status) values (1, 'A', 'http://a', 1, "
          "1)");
-    Exec("insert into log_api_json (id, id_api_servers, dinc, json_envio, json_retorno, fullpath, operation) "
-         "values (1, 1, '2026-12-01 10:00:00', '{\"a\":1}', NULL, 'http://a/production', 1), "
-         "(2, 1, '2026-12-01 11:00:00', NULL, NULL, '/tmp/x.json', NULL)");
+    // A project without crop, season or agreement; the list searches by project code, so the row
+    // without a project is not among its results.
+    Exec("insert into genotipagem (id, status, projeto_codigo) values (5, 1, 'CHP1')");
+    Exec("insert into log_api_json (id, id_api_servers, id_genotipagem, dinc, json_envio, json_retorno, "
+         "fullpath, operation) values "
+         "(1, 1, 5, '2026-12-01 10:00:00', '{\"a\":1}', NULL, 'http://a/production', 1), "
+         "(2, 1, NULL, '2026-12-01 11:00:00', NULL, NULL, '/tmp/x.json', NULL), "
+         "(3, 1, 5, '2026-12-01 12:00:00', NULL, NULL, 'http://a/result', 2)");
     Main();
     auto* sel = dynamic_cast<TFAPILogSel*>(Main().OpenFrame("TFAPILogSel", nullptr, nullptr, nullptr, omTab));
     ASSERT_NE(sel, nullptr);
@@ -236,10 +243,15 @@ TEST_F(ChipperScreensTest, TheCallLogIsOnlyLookedAt) {
     EXPECT_FALSE(sel->BInsert->isVisible());
     EXPECT_FALSE(sel->BUpdate->isVisible());
     EXPECT_FALSE(sel->BDelete->isVisible());
-    // A row without a project: empty project columns, the operation as its text.
+    std::vector<std::string> ids;
+    for (int i = 0; i < sel->SG->SQL()->RecordCount(); ++i)
+        ids.push_back(sel->SG->SQL()->FieldValueAt(i, "id").AsString());
+    EXPECT_EQ(ids, (std::vector<std::string>{"1", "3"}));
+    // A project without crop: empty crop columns, the operation as its text.
     TXVariant op = TXVariant::FromInt(1);
     sel->SG->OnReadData(*sel->SG, 5, 0, op);
-    EXPECT_EQ(sel->SG->SQL()->FieldValueAt(0, "projeto_codigo").AsString(), "");
+    EXPECT_EQ(sel->SG->SQL()->FieldValueAt(0, "projeto_codigo").AsString(), "CHP1");
+    EXPECT_EQ(sel->SG->SQL()->FieldValueAt(0, "nome_cultura").AsString(), "");
     EXPECT_EQ(op.AsString(), "PRODUCTION CREATE");
 
     auto* edit = OpenCad<TFAPILogCad>(coUpdate, {{"id", "1"}});
