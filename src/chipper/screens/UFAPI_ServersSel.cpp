@@ -59,6 +59,12 @@ TFAPI_ServersSel::TFAPI_ServersSel(QWidget* container) : TFRegistrySel(container
     };
 }
 
+TFAPI_ServersSel::~TFAPI_ServersSel() {
+    // The base unbinds the list while it goes: nothing of this screen is left to call back.
+    SG->OnChangedRow = nullptr;
+    SG->OnSetColor = nullptr;
+}
+
 void TFAPI_ServersSel::SessionReady() {
     if (const TXDataListValue* active = Params().Find("ativo"); active && SameText(active->AsString(), "S")) {
         CBStatus->setCurrentIndex(2);

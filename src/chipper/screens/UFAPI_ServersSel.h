@@ -16,6 +16,7 @@ class TFAPI_ServersSel : public TFRegistrySel {
     Q_OBJECT
 public:
     explicit TFAPI_ServersSel(QWidget* container);
+    ~TFAPI_ServersSel() override;
 
     TXComboBox* CBStatus = nullptr; // " Status ": "Todos", "Inativo", "Ativo"
     QPushButton* BAtivar = nullptr;
