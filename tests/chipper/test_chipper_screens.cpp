@@ -19,6 +19,7 @@
 #include "screens/registry/URegistryScreens.h"
 #include "support/UTestMain.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -105,26 +106,33 @@ TEST_F(ChipperScreensTest, AServerIsRegisteredThroughItsScreenAndActivated) {
     ASSERT_NE(cad, nullptr);
     EXPECT_EQ(cad->LStatus->text(), QStringLiteral("Inativo"));
     EXPECT_EQ(cad->LStatus->focusPolicy(), Qt::NoFocus);
-    // Saving without an address names the missing field.
+    // Saving without an address names the missing field and keeps the screen open.
     Type(cad, "nome", "tavrin lab");
-    QTest::keyClick(cad->Edit("nome"), Qt::Key_Tab);
-    cad->EEndereco->setFocus();
-    QTest::keyClick(cad->EEndereco, Qt::Key_Tab);
-    Pump(20);
-    EXPECT_NE(Errors().size(), 0u);
-    EXPECT_NE(Errors().back().find(Cp("Endereço de acesso ao Servidor")), std::string::npos);
-    dialogs.Calls.clear();
-    cad->EEndereco->setFocus();
-    QTest::keyClicks(cad->EEndereco, QStringLiteral("http://127.0.0.1:8080/Api"));
     Type(cad, "id_api_modelo", "1");
     QTest::keyClick(cad->Edit("id_api_modelo"), Qt::Key_Tab);
     ASSERT_TRUE(WaitFor([&] { return cad->DE->GetValue("nome_api_modelo").AsString() == "TAVRIN"; }, 20000));
-    QTest::keyClicks(cad->findChild<QLineEdit*>(QStringLiteral("EPrefixToken")), QStringLiteral("Pre"));
-    QTest::keyClicks(cad->findChild<QLineEdit*>(QStringLiteral("ESufixToken")), QStringLiteral("Suf"));
+    EXPECT_FALSE(ConfirmCad(cad));
+    ASSERT_FALSE(Errors().empty());
+    EXPECT_NE(Errors().back().find(Cp("Endereço de acesso ao Servidor")), std::string::npos)
+        << Errors().back();
+    EXPECT_EQ(Column("select count(*) from api_servers"), "0");
+    dialogs.Calls.clear();
+    cad->EEndereco->setFocus();
+    QTest::keyClicks(cad->EEndereco, QStringLiteral("http://127.0.0.1:8080/Api"));
+    // The token and user pages are typed into as the user does: the page shown, the edit focused.
+    const auto typeInto = [&](const char* name, const char* text) {
+        auto* edit = cad->findChild<QLineEdit*>(QString::fromLatin1(name));
+        ASSERT_NE(edit, nullptr) << name;
+        edit->setFocus();
+        QApplication::processEvents();
+        QTest::keyClicks(edit, QString::fromLatin1(text));
+    };
+    typeInto("EPrefixToken", "Pre");
+    typeInto("ESufixToken", "Suf");
     cad->PC->setCurrentIndex(1);
     auto* senha = cad->findChild<QLineEdit*>(QStringLiteral("ESenha"));
     EXPECT_EQ(senha->echoMode(), QLineEdit::Password);
-    QTest::keyClicks(senha, QStringLiteral("s3gredo"));
+    typeInto("ESenha", "s3gredo");
     ASSERT_TRUE(ConfirmCad(cad)) << (Errors().empty() ? "" : Errors().back());
     EXPECT_EQ(Column("select nome || '|' || endereco || '|' || id_api_modelo || '|' || status || '|' || "
                      "prefix_token || '|' || sufix_token || '|' || senha from api_servers"),
