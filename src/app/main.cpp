@@ -2,6 +2,7 @@
 
 #include "app/UXScreenshotTour.h"
 #include "app/UXUnattendedDialogs.h"
+#include "chipper/screens/UChipperScreens.h"
 #include "foundation/UXDialogs.h"
 #include "foundation/UXMainExec.h"
 #include "foundation/UXObject.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
     RegisterRegistryScreens();
     RegisterRightsScreens();
     RegisterGenotypingScreens();
+    RegisterChipperScreens();
     TXUnattendedDialogs unattended;
     if (qEnvironmentVariableIsSet("SARVOLENTIS_UNATTENDED"))
         SetDialogService(&unattended);
