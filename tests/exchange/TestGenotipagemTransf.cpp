@@ -6,6 +6,7 @@
 #include "UTransfFiles.h"
 
 #include "dataserver/sessions/USessionFixture.h"
+#include "support/UAppSchema.h"
 #include "foundation/UCp1252.h"
 #include "genotyping/UXGenotipagemTransf.h"
 #include "genotyping/UXProjectChain.h"
@@ -33,11 +34,7 @@ protected:
         SessionsTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        TXDBDataBaseStructure db;
-        SetupAppStructure(db);
-        for (const std::string& ddl :
-             SchemaChanges(db, TXLiveCatalog{}, UsePostgres() ? sdPostgres : sdSQLite))
-            ASSERT_EQ(sess->Exec(ddl), "") << ddl;
+        ASSERT_EQ(ApplyAppSchema(*sess, UsePostgres()), "");
         Exec("INSERT INTO cultura (id, nome) VALUES (1, 'SOJA')");
         Exec("INSERT INTO convenio (id, nome) VALUES (1, 'PROPRIO')");
         Exec("INSERT INTO safra (id, codigo, aberta, id_cultura) VALUES (1, '24/25', 'S', 1)");

@@ -4,6 +4,7 @@
 // panel of a window or through the main window.
 
 #include "dataserver/sessions/USessionFixture.h"
+#include "support/UAppSchema.h"
 #include "foundation/UCp1252.h"
 #include "foundation/UXMainExec.h"
 #include "server/schema/UXSchemaApplier.h"
@@ -28,11 +29,7 @@ protected:
         SessionsTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        TXDBDataBaseStructure db;
-        SetupAppStructure(db);
-        for (const std::string& ddl :
-             SchemaChanges(db, TXLiveCatalog{}, UsePostgres() ? sdPostgres : sdSQLite))
-            ASSERT_EQ(sess->Exec(ddl), "") << ddl;
+        ASSERT_EQ(ApplyAppSchema(*sess, UsePostgres()), "");
         conn->dc.DefaultCFG = "SARVOLENTIS";
         Exec("INSERT INTO cultura (id, nome) VALUES (1, 'SOJA'), (2, 'MILHO')");
         Exec("INSERT INTO convenio (id, nome) VALUES (1, 'PROPRIO')");

@@ -5,6 +5,7 @@
 
 #include "UGabaritoRows.h"
 #include "dataserver/sessions/USessionFixture.h"
+#include "support/UAppSchema.h"
 #include "foundation/UCp1252.h"
 #include "genotyping/UXProjectChain.h"
 #include "genotyping/plates/UXGenotipagemGabarito.h"
@@ -24,11 +25,7 @@ protected:
         SessionsTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        TXDBDataBaseStructure db;
-        SetupAppStructure(db);
-        for (const std::string& ddl :
-             SchemaChanges(db, TXLiveCatalog{}, UsePostgres() ? sdPostgres : sdSQLite))
-            ASSERT_EQ(sess->Exec(ddl), "") << ddl;
+        ASSERT_EQ(ApplyAppSchema(*sess, UsePostgres()), "");
         Exec("INSERT INTO cultura (id, nome) VALUES (1, 'SOJA')");
         Exec("INSERT INTO pessoa (id, nome, usuario) VALUES (7, 'ANA SOUZA', 'S')");
         Exec("INSERT INTO usuario (id, codigo) VALUES (7, 'ANA')");
