@@ -2,6 +2,7 @@
 
 #include "dataserver/UXSQLSession.h"
 #include "dataserver/UXSQLSessionGUI.h"
+#include "dataserver/UXServerRollback.h"
 #include "foundation/UXDialogs.h"
 
 #include <algorithm>
@@ -367,13 +368,8 @@ void TXDataSource::AbandonTransaction(TXSQLSessionGUI& s, const std::string& com
         if (s.Session() && s.InTransaction()) {
             const bool sent = s.SQL().TransactionMark == tsRunning;
             s.Rollback();
-            if (sent) {
-                TXSQL& end = s.SQL();
-                end.ClearSQL();
-                end.ClearParams();
-                end.TransactionMark = tsRollBack;
-                s.Command(commandId + ".rollback" + std::to_string(++mRollbacks));
-            }
+            if (sent)
+                RollbackOnServer(s, commandId + ".rollback" + std::to_string(++mRollbacks));
         }
     } catch (const std::exception&) {
         // The connection is gone: the server ends the session's transaction itself.

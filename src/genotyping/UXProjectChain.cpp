@@ -2,6 +2,7 @@
 
 #include "dataserver/UXSQLSession.h"
 #include "dataserver/UXSQLSessionGUI.h"
+#include "dataserver/UXServerRollback.h"
 #include "foundation/UXDialogs.h"
 #include "sql/UXSQL.h"
 #include "sql/UXSQLWire.h"
@@ -386,11 +387,7 @@ void TXProjectChain::Release() {
             // statement): an empty rollback command ends it there.
             if (mSession.FindSQL(kRollbackId))
                 mSession.FreeSQL(kRollbackId);
-            TXSQL& sql = mSession.SQL();
-            sql.ClearSQL();
-            sql.ClearParams();
-            sql.TransactionMark = tsRollBack;
-            mSession.Command(kRollbackId);
+            RollbackOnServer(mSession, kRollbackId);
         }
     } catch (const std::exception& e) {
         ShowError(e.what());

@@ -2,6 +2,7 @@
 
 #include "chipper/UXApiTexts.h"
 #include "dataserver/UXSQLSessionGUI.h"
+#include "dataserver/UXServerRollback.h"
 #include "foundation/UCp1252.h"
 #include "foundation/UXDialogs.h"
 #include "foundation/UXText.h"
@@ -180,11 +181,7 @@ void TFAPI_ServersSel::EndActivation(const std::string& error) {
                 s.Rollback();
             // The server keeps a failed transaction open until it is told.
             if (sent && s.Session()) {
-                TXSQL& end = s.SQL();
-                end.ClearSQL();
-                end.ClearParams();
-                end.TransactionMark = tsRollBack;
-                s.Command("api.rollback" + std::to_string(++mRollbacks));
+                RollbackOnServer(s, "api.rollback" + std::to_string(++mRollbacks));
             }
         } catch (const std::exception&) {
             // The connection is gone: the server ends the session's transaction itself.

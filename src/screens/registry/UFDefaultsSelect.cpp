@@ -1,6 +1,7 @@
 #include "screens/registry/UFDefaultsSelect.h"
 
 #include "dataserver/UXSQLSessionGUI.h"
+#include "dataserver/UXServerRollback.h"
 #include "foundation/UCp1252.h"
 #include "foundation/UXDialogs.h"
 #include "foundation/UXQtText.h"
@@ -153,11 +154,7 @@ void TFDefaultsSelect::Fail(const std::string& error) {
             s.Rollback();
         // The server keeps a failed transaction open until it is told.
         if (sent && s.Session()) {
-            TXSQL& end = s.SQL();
-            end.ClearSQL();
-            end.ClearParams();
-            end.TransactionMark = tsRollBack;
-            s.Command("defaults.rollback" + std::to_string(++mRollbacks));
+            RollbackOnServer(s, "defaults.rollback" + std::to_string(++mRollbacks));
         }
     } catch (const std::exception&) {
         // The connection is gone: the server ends the session's transaction itself.
