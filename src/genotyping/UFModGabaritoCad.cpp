@@ -10,6 +10,7 @@
 #include "frames/UXDataSource.h"
 #include "frames/UXGridDE.h"
 #include "genotyping/UFGenoWidgets.h"
+#include "genotyping/UFModGabaritoDesign.h"
 #include "genotyping/plates/UXPlateView.h"
 #include "screens/registry/UFCulturaPanel.h"
 #include "shell/UFXMain.h"
@@ -19,6 +20,8 @@
 #include "sql/UXSQL.h"
 #include "sql/UXSQLRecord.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,9 +29,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <cctype>
 #include <exception>
+#include <filesystem>
 
 namespace {
 
@@ -66,6 +72,21 @@ const TXFrameClass& FileScreenClass() {
     static const TXFrameClass c{"TFMDBFile", fkOther,
                                 [](QWidget* container) -> TFXFrame* { return new TFMDBFile(container); }};
     return c;
+}
+
+const TXFrameClass& DesignerClass() {
+    static const TXFrameClass c{"TFModGabaritoDesign", fkOther, [](QWidget* container) -> TFXFrame* {
+                                    return new TFModGabaritoDesign(container);
+                                }};
+    return c;
+}
+
+// The designed file is named after the model: that name is what "Exportar Modelo" gives back.
+std::string DesignFileName(const std::string& nome) {
+    std::string base;
+    for (char ch : Trim(nome))
+        base += std::isalnum(static_cast<unsigned char>(ch)) || ch == '-' ? ch : '_';
+    return (base.empty() ? std::string("MODELO") : base) + ".MDB";
 }
 
 } // namespace
@@ -127,7 +148,8 @@ TFModGabaritoCad::TFModGabaritoCad(QWidget* container) : TFXCad(container) {
     mBConfig = new QPushButton(Q("Configuração MDB"), PDE);
     mBExportar = new QPushButton(Q("Exportar Modelo"), PDE);
     mBCarregar = new QPushButton(Q("Carregar Modelo"), PDE);
-    for (QPushButton* b : {mBModelo, mBConfig, mBExportar, mBCarregar})
+    mBDesenhar = new QPushButton(Q("Desenhar Modelo"), PDE);
+    for (QPushButton* b : {mBModelo, mBConfig, mBExportar, mBCarregar, mBDesenhar})
         buttons->addWidget(b);
     buttons->addStretch();
     layout->addLayout(buttons);
@@ -169,12 +191,20 @@ TFModGabaritoCad::TFModGabaritoCad(QWidget* container) : TFXCad(container) {
     connect(mBCarregar, &QPushButton::clicked, this, [this] { Guarded([&] { OpenFileScreen(foLoad); }); });
     connect(mBExportar, &QPushButton::clicked, this, [this] { Guarded([&] { ExportFile(); }); });
     connect(mBConfig, &QPushButton::clicked, this, [this] { Guarded([&] { ToggleHelp(); }); });
+    connect(mBDesenhar, &QPushButton::clicked, this, [this] { Guarded([&] { OpenDesigner(); }); });
     resize(640, 520);
+}
+
+TFModGabaritoCad::~TFModGabaritoCad() = default;
+
+TFModGabaritoDesign* TFModGabaritoCad::Designer() const {
+    return qobject_cast<TFModGabaritoDesign*>(mDesigner.data());
 }
 
 void TFModGabaritoCad::SetCadOp(int op) {
     TFXCad::SetCadOp(op);
     mBExportar->setVisible(op != coInsert);
+    mBDesenhar->setEnabled((op == coInsert || op == coUpdate) && !mInUse);
 }
 
 bool TFModGabaritoCad::HelpShown() const {
@@ -255,6 +285,7 @@ void TFModGabaritoCad::ApplyInUse() {
         return;
     // The wells and the name of a model that projects use stay as they are.
     mBCarregar->setEnabled(false);
+    mBDesenhar->setEnabled(false);
     mNome->setReadOnly(true);
     if (CadOp() == coDelete)
         DenyConfirm();
@@ -307,6 +338,11 @@ void TFModGabaritoCad::OpenFileScreen(TFileOp op) {
 
 void TFModGabaritoCad::CalledClosed(TFXFrame* called) {
     TFXCad::CalledClosed(called);
+    if (called == mDesigner) {
+        mDesigner = nullptr;
+        mDesignFolder.reset();
+        return;
+    }
     if (called != mFileScreen)
         return;
     const TFileOp op = mFileOp;
@@ -344,9 +380,9 @@ void TFModGabaritoCad::CreateFile(const std::string& fileName) {
     AllowEdit();
 }
 
-void TFModGabaritoCad::LoadFile(const std::string& fileName) {
+bool TFModGabaritoCad::LoadFile(const std::string& fileName) {
     if (mInUse)
-        return;
+        return false;
     TXModGabarito model;
     model.OnWait = [this](const std::string& stage) { SetWaitText(stage); };
     DenyEdits();
@@ -361,6 +397,41 @@ void TFModGabaritoCad::LoadFile(const std::string& fileName) {
     AllowEdit();
     if (ok)
         ToRecords(model);
+    return ok;
+}
+
+// The designer starts from the wells the model holds and hands back a model file, which goes the way
+// of any other: "Carregar Modelo" checks it and takes it.
+void TFModGabaritoCad::OpenDesigner() {
+    if (mInUse || mDesigner || mFileScreen || (CadOp() != coInsert && CadOp() != coUpdate))
+        return;
+    TFXMain* main = MainWindow();
+    if (!main)
+        return;
+    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/sv-desenho-XXXXXX");
+    if (!folder->isValid())
+        throw std::runtime_error(Utf8ToCp1252("Erro ao criar a pasta temporária."));
+    auto* d =
+        static_cast<TFModGabaritoDesign*>(main->OpenFrame(DesignerClass(), this, nullptr, nullptr, omWindow));
+    if (!d)
+        return;
+    mDesigner = d;
+    mDesignFolder = std::move(folder);
+    std::vector<TXGabaritoWell> wells;
+    auto text = [](const TXVariant& v) { return v.IsEmptyOrNull() ? std::string() : v.AsString(); };
+    auto number = [](const TXVariant& v) { return v.IsEmptyOrNull() ? 0 : static_cast<int>(v.AsInt64()); };
+    for (int i = 0; i < mItem->RecordCount(); ++i)
+        wells.push_back({number(mItem->GetValueAt(i, "placa")), number(mItem->GetValueAt(i, "seq_coleta")),
+                         number(mItem->GetValueAt(i, "linha")), number(mItem->GetValueAt(i, "coluna")),
+                         text(mItem->GetValueAt(i, "poco")), text(mItem->GetValueAt(i, "amostra")),
+                         text(mItem->GetValueAt(i, "info_controle"))});
+    d->SetDesign(TXModGabaritoDesign::FromWells(wells));
+    d->FileName = (std::filesystem::path(QFile::encodeName(mDesignFolder->path()).toStdString()) /
+                   DesignFileName(FromQString(mNome->text())))
+                      .string();
+    d->OnDesigned = [self = QPointer<TFModGabaritoCad>(this)](const std::string& file) {
+        return self && self->LoadFile(file);
+    };
 }
 
 void TFModGabaritoCad::ToRecords(const TXModGabarito& model) {

@@ -1,7 +1,8 @@
 #pragma once
 // "Modelo de Gabarito": the registration of a plate template model. Wells are never typed: the user
 // makes an empty model file ("Modelo MDB"), fills it outside, and loads it ("Carregar Modelo"); the
-// file is kept with the model and can be exported again ("Exportar Modelo"). A model a project uses
+// file is kept with the model and can be exported again ("Exportar Modelo"). "Desenhar Modelo" draws
+// the wells on the plate instead and loads the file it makes the same way. A model a project uses
 // keeps its wells and its name.
 
 #include "frames/UFXCad.h"
@@ -9,10 +10,14 @@
 
 #include <QPointer>
 
+#include <memory>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
+class QTemporaryDir;
+class TFModGabaritoDesign;
 class TFCulturaPanel;
 class TXGridDE;
 class TXPlateView;
@@ -21,6 +26,7 @@ class TFModGabaritoCad : public TFXCad {
     Q_OBJECT
 public:
     explicit TFModGabaritoCad(QWidget* container);
+    ~TFModGabaritoCad() override;
 
     QLineEdit* ENome() const { return mNome; }
     TXGridDE* GridItem() const { return mGrid; }
@@ -30,6 +36,7 @@ public:
     QPushButton* BConfigMDB() const { return mBConfig; }
     QPushButton* BExportar() const { return mBExportar; }
     QPushButton* BCarregar() const { return mBCarregar; }
+    QPushButton* BDesenhar() const { return mBDesenhar; }
     QLabel* HelpText() const { return mHelp; }
     TFCulturaPanel* CropPanel() const { return mCultura; }
     TXPlateView* PlateView() const { return mView; }
@@ -38,6 +45,8 @@ public:
     bool InUse() const { return mInUse; }
     // The model file screen opened by "Modelo MDB" or "Carregar Modelo" while it is open.
     TFXFrame* FileScreen() const { return mFileScreen; }
+    // The designer opened by "Desenhar Modelo" while it is open.
+    TFModGabaritoDesign* Designer() const;
 
     bool Validate() override;
     void Confirm() override;
@@ -52,7 +61,8 @@ private:
     enum TFileOp { foNone, foCreate, foLoad };
     void OpenFileScreen(TFileOp op);
     void CreateFile(const std::string& fileName);
-    void LoadFile(const std::string& fileName);
+    bool LoadFile(const std::string& fileName);
+    void OpenDesigner();
     void ExportFile();
     void ToggleHelp();
     // The model as the records hold it (for export) and the records from a loaded model.
@@ -74,7 +84,10 @@ private:
     QPushButton* mBConfig;
     QPushButton* mBExportar;
     QPushButton* mBCarregar;
+    QPushButton* mBDesenhar;
     QPointer<TFXFrame> mFileScreen;
+    QPointer<TFXFrame> mDesigner;
+    std::unique_ptr<QTemporaryDir> mDesignFolder; // where the designer writes its model file
     TFileOp mFileOp = foNone;
     bool mInUse = false;
 };

@@ -1,7 +1,11 @@
 #include "genotyping/plates/UXPlateView.h"
 
+#include "genotyping/UXModGabaritoDesign.h"
+
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -38,10 +42,80 @@ void TXPlateView::SetKinds(std::vector<TKindStyle> kinds) {
 }
 
 QString TXPlateView::RowName(int row) {
-    QString name;
-    for (int n = row; n > 0; n = (n - 1) / 26)
-        name.prepend(QChar('A' + (n - 1) % 26));
-    return name;
+    return QString::fromStdString(TXModGabaritoDesign::RowName(row));
+}
+
+void TXPlateView::SetInteractive(bool interactive) {
+    mInteractive = interactive;
+    setFocusPolicy(interactive ? Qt::StrongFocus : Qt::NoFocus);
+    update();
+}
+
+void TXPlateView::SetCurrent(int row, int column) {
+    mCurrentRow = row;
+    mCurrentColumn = column;
+    update();
+}
+
+void TXPlateView::SetBand(int row1, int column1, int row2, int column2) {
+    mBand = QRect(QPoint(std::min(column1, column2), std::min(row1, row2)),
+                  QPoint(std::max(column1, column2), std::max(row1, row2)));
+    update();
+}
+
+void TXPlateView::ClearBand() {
+    mBand = QRect();
+    update();
+}
+
+bool TXPlateView::WellAt(const QPoint& pos, int& row, int& column) const {
+    row = column = 0;
+    if (mRows <= 0 || mColumns <= 0)
+        return false;
+    const TGeometry g = Geometry();
+    const int right = g.Left + mColumns * g.Cell, bottom = g.Top + mRows * g.Cell;
+    const bool inColumns = pos.x() >= g.Left && pos.x() < right;
+    const bool inRows = pos.y() >= g.Top && pos.y() < bottom;
+    if (inColumns && (inRows || (pos.y() >= g.Top - LineHeight() - 2 && pos.y() < g.Top)))
+        column = (pos.x() - g.Left) / g.Cell + 1;
+    if (inRows && (inColumns || (pos.x() >= kMargin && pos.x() < g.Left)))
+        row = (pos.y() - g.Top) / g.Cell + 1;
+    return row > 0 || column > 0;
+}
+
+void TXPlateView::mousePressEvent(QMouseEvent* event) {
+    int row = 0, column = 0;
+    if (!mInteractive || event->button() != Qt::LeftButton ||
+        !WellAt(event->position().toPoint(), row, column)) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    mPressed = true;
+    emit wellPressed(row, column);
+}
+
+// While the button is held the mouse may leave the plate: the nearest well counts.
+void TXPlateView::mouseMoveEvent(QMouseEvent* event) {
+    if (!mPressed || mRows <= 0 || mColumns <= 0) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    const TGeometry g = Geometry();
+    const QPoint p = event->position().toPoint();
+    const int row = std::clamp((p.y() - g.Top) / std::max(g.Cell, 1) + 1, 1, mRows);
+    const int column = std::clamp((p.x() - g.Left) / std::max(g.Cell, 1) + 1, 1, mColumns);
+    emit wellDragged(row, column);
+}
+
+void TXPlateView::mouseReleaseEvent(QMouseEvent* event) {
+    if (!mPressed || event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    mPressed = false;
+    int row = 0, column = 0;
+    WellAt(event->position().toPoint(), row, column);
+    emit wellReleased(row, column);
 }
 
 int TXPlateView::LineHeight() const {
@@ -127,8 +201,10 @@ void TXPlateView::paintEvent(QPaintEvent*) {
         if (!w.Label.isEmpty()) {
             p.setPen(Qt::black);
             const QRect inner = cell.adjusted(2, 2, -2, -2);
-            p.drawText(inner, Qt::AlignCenter,
-                       QFontMetrics(small).elidedText(w.Label, Qt::ElideMiddle, inner.width()));
+            QStringList lines = w.Label.split(QLatin1Char('\n'));
+            for (QString& l : lines)
+                l = QFontMetrics(small).elidedText(l, Qt::ElideMiddle, inner.width());
+            p.drawText(inner, Qt::AlignCenter, lines.join(QLatin1Char('\n')));
         }
     }
     p.setPen(grid);
@@ -136,6 +212,19 @@ void TXPlateView::paintEvent(QPaintEvent*) {
         p.drawLine(g.Left, g.Top + r * g.Cell, g.Left + mColumns * g.Cell, g.Top + r * g.Cell);
     for (int c = 0; c <= mColumns; ++c)
         p.drawLine(g.Left + c * g.Cell, g.Top, g.Left + c * g.Cell, g.Top + mRows * g.Cell);
+
+    if (mInteractive) {
+        if (mBand.isValid()) {
+            const QRect band =
+                CellRect(mBand.top(), mBand.left()).united(CellRect(mBand.bottom(), mBand.right()));
+            p.setPen(QPen(palette().color(QPalette::Highlight), 2, Qt::DashLine));
+            p.drawRect(band.adjusted(1, 1, -1, -1));
+        }
+        if (mCurrentRow >= 1 && mCurrentRow <= mRows && mCurrentColumn >= 1 && mCurrentColumn <= mColumns) {
+            p.setPen(QPen(hasFocus() ? palette().color(QPalette::Highlight) : grid.darker(), 3));
+            p.drawRect(CellRect(mCurrentRow, mCurrentColumn).adjusted(2, 2, -1, -1));
+        }
+    }
 
     // The legend: a swatch and the caption of every kind.
     p.setFont(font());
