@@ -10,6 +10,8 @@ struct TXScreenShot {
     int Op;                     // kOpen, or the registration's operation (1 insert ... 4 delete)
     const char* Params;         // "name=value;..." set on the screen as its caller would; may be null
     const char* Fill = nullptr; // "field=text;..." typed into the screen's edits once it has loaded
+    // A button of the screen clicked then; the picture is of the window of the screen it opens.
+    const char* Click = nullptr;
 };
 
 // Opened as the menu opens it; a screen with "Procurar" runs its search first.

@@ -13,6 +13,8 @@
 #include "shell/UXLoginSettings.h"
 #include "shell/UXShellUser.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -26,6 +28,7 @@
 #include <QScreen>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <cstdio>
 
 TXScreenshotTour* TXScreenshotTour::FromEnvironment(TFMain& main, QObject* parent) {
@@ -289,6 +292,16 @@ void TXScreenshotTour::PollScreen() {
             return;
         }
         Fill(frame, shots[mShot].Fill);
+        if (const char* click = shots[mShot].Click) {
+            const auto before = frame->Children();
+            if (QAbstractButton* b = ButtonCaptioned(frame, QString::fromUtf8(click)))
+                b->click();
+            for (TFXFrame* child : frame->Children())
+                if (std::find(before.begin(), before.end(), child) == before.end())
+                    mShotChild = child;
+            if (!mShotChild)
+                Log(QStringLiteral("%1 opened nothing").arg(QString::fromUtf8(click)));
+        }
         mShotPhase = spSettling;
         mSettlePolls = 0;
         return;
@@ -304,7 +317,7 @@ void TXScreenshotTour::PollScreen() {
     case spSettling:
         if (++mSettlePolls < 10)
             return;
-        Save(&mMain, shots[mShot].Picture);
+        Save(mShotChild ? mShotChild->window() : static_cast<QWidget*>(&mMain), shots[mShot].Picture);
         EndScreen();
         return;
     }
@@ -335,5 +348,6 @@ void TXScreenshotTour::EndScreen() {
     if (mShotFrame)
         mShotFrame->Close(0, true);
     mShotFrame = nullptr;
+    mShotChild = nullptr;
     ++mShot;
 }

@@ -59,6 +59,7 @@ private:
     int mMessages = 0;
     size_t mShot = 0;
     QPointer<TFXFrame> mShotFrame;
+    QPointer<TFXFrame> mShotChild; // the screen a shot's click opened
     TShotPhase mShotPhase = spLoading;
     int mSettlePolls = 0;
     std::chrono::steady_clock::time_point mShotStart;
