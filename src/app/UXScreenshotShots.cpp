@@ -43,7 +43,7 @@ const std::vector<TXScreenShot>& ScreenShots() {
          "id_genotipagem=2;id_lote_lab=1;nome_lote=LOTE 01;status=1;exportar=N"},
         {"lotelab-exportar.png", "TFRelaPlacaLoteCad", kOpen,
          "id_genotipagem=2;id_lote_lab=2;nome_lote=LOTE 02;status=2;exportar=S;projeto_codigo=SJ26LAB"},
-        {"modgabarito-design.png", "TFModGabaritoCad", 2, "id=1;id_cultura=1", nullptr, "Desenhar Modelo"},
+        {"modgabarito-design.png", "TFModGabaritoCad", 2, "id=2;id_cultura=1", nullptr, "Desenhar Modelo"},
     };
     return shots;
 }

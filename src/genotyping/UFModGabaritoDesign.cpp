@@ -153,7 +153,7 @@ TFModGabaritoDesign::TFModGabaritoDesign(QWidget* container) : TFXFrame(containe
     connect(mCancela, &QPushButton::clicked, this, [this] { Guarded([&] { Close(0, false); }); });
 
     SetDesign(TXModGabaritoDesign());
-    resize(760, 560);
+    resize(sizeHint().expandedTo(QSize(780, 620)));
     // frames start waiting until their controls are built
     AllowEdit();
 }
