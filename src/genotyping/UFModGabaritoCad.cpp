@@ -192,10 +192,19 @@ TFModGabaritoCad::TFModGabaritoCad(QWidget* container) : TFXCad(container) {
     connect(mBExportar, &QPushButton::clicked, this, [this] { Guarded([&] { ExportFile(); }); });
     connect(mBConfig, &QPushButton::clicked, this, [this] { Guarded([&] { ToggleHelp(); }); });
     connect(mBDesenhar, &QPushButton::clicked, this, [this] { Guarded([&] { OpenDesigner(); }); });
+    connect(mNome, &QLineEdit::textChanged, this, [this] { Guarded([&] { NameDesignFile(); }); });
     resize(640, 520);
 }
 
 TFModGabaritoCad::~TFModGabaritoCad() = default;
+
+// The model's name may be typed while the designer is open: its file follows it.
+void TFModGabaritoCad::NameDesignFile() {
+    if (auto* d = Designer(); d && mDesignFolder)
+        d->FileName = (std::filesystem::path(QFile::encodeName(mDesignFolder->path()).toStdString()) /
+                       DesignFileName(FromQString(mNome->text())))
+                          .string();
+}
 
 TFModGabaritoDesign* TFModGabaritoCad::Designer() const {
     return qobject_cast<TFModGabaritoDesign*>(mDesigner.data());
@@ -426,9 +435,7 @@ void TFModGabaritoCad::OpenDesigner() {
                          text(mItem->GetValueAt(i, "poco")), text(mItem->GetValueAt(i, "amostra")),
                          text(mItem->GetValueAt(i, "info_controle"))});
     d->SetDesign(TXModGabaritoDesign::FromWells(wells));
-    d->FileName = (std::filesystem::path(QFile::encodeName(mDesignFolder->path()).toStdString()) /
-                   DesignFileName(FromQString(mNome->text())))
-                      .string();
+    NameDesignFile();
     d->OnDesigned = [self = QPointer<TFModGabaritoCad>(this)](const std::string& file) {
         return self && self->LoadFile(file);
     };

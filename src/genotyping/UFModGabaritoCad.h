@@ -63,6 +63,7 @@ private:
     void CreateFile(const std::string& fileName);
     bool LoadFile(const std::string& fileName);
     void OpenDesigner();
+    void NameDesignFile();
     void ExportFile();
     void ToggleHelp();
     // The model as the records hold it (for export) and the records from a loaded model.

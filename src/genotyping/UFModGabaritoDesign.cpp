@@ -5,6 +5,7 @@
 #include "genotyping/UFGenoWidgets.h"
 #include "genotyping/plates/UXPlateView.h"
 
+#include <QAbstractSpinBox>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGridLayout>
@@ -64,6 +65,9 @@ TFModGabaritoDesign::TFModGabaritoDesign(QWidget* container) : TFXFrame(containe
     mColunas = new QSpinBox(this);
     mColunas->setObjectName(QStringLiteral("EColunas"));
     mColunas->setRange(1, TXModGabaritoDesign::kMaxColumns);
+    // A size is taken when typed in whole: "16" must not pass through a plate of one row.
+    mLinhas->setKeyboardTracking(false);
+    mColunas->setKeyboardTracking(false);
     mOrdem = new QComboBox(this);
     mOrdem->setObjectName(QStringLiteral("CBOrdem"));
     mOrdem->addItem(Q("Pelas colunas (A1, B1, C1 ...)"));
@@ -294,8 +298,14 @@ bool TFModGabaritoDesign::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFModGabaritoDesign::keyPressEvent(QKeyEvent* event) {
+    // Enter in a size or the control text takes what was typed; anywhere else it confirms.
+    QWidget* focus = focusWidget();
+    const bool typing = qobject_cast<QAbstractSpinBox*>(focus) || qobject_cast<QLineEdit*>(focus);
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        Accept();
+        // accepted either way: the window's default button would confirm too
+        event->accept();
+        if (!typing)
+            Accept();
         return;
     }
     if (event->key() == Qt::Key_Escape) {

@@ -204,9 +204,9 @@ TEST_F(ModGabaritoDesigner, A96WellModelIsSavedInEachCollectionDirectionAndExpor
 
 TEST_F(ModGabaritoDesigner, A384WellModelIsMarkedByRowNameAndKeyboard) {
     TFModGabaritoCad* f = Open(coInsert);
-    Type(f->ENome(), "P384");
     TFModGabaritoDesign* d = Design(f);
     ASSERT_NE(d, nullptr);
+    Type(f->ENome(), "p384"); // named while the designer is open: its file follows the name
     d->CBFormato()->setFocus();
     QTest::keyClick(d->CBFormato(), Qt::Key_Down);
     EXPECT_EQ(d->ELinhas()->value(), 16);
@@ -215,6 +215,8 @@ TEST_F(ModGabaritoDesigner, A384WellModelIsMarkedByRowNameAndKeyboard) {
 
     // Row P's name makes the whole row controls "BR".
     Tool(d, dkControl, "br");
+    QTest::keyClick(d->EControle(), Qt::Key_Return);
+    EXPECT_EQ(f->Designer(), d) << "Enter in the control text only takes the text";
     const QRect p1 = d->PlateView()->CellRect(16, 1);
     QTest::mouseClick(d->PlateView(), Qt::LeftButton, {}, QPoint(p1.left() - 6, p1.center().y()));
     EXPECT_EQ(Value(d, "LPocoControle"), "24");
@@ -238,7 +240,9 @@ TEST_F(ModGabaritoDesigner, A384WellModelIsMarkedByRowNameAndKeyboard) {
     ASSERT_TRUE(Taken(f)) << Shown();
     const int64_t id = f->DE->GetValue("id").AsInt64();
     ASSERT_TRUE(ConfirmAndClose(f)) << Shown();
-    EXPECT_EQ(Rows("SELECT nlinha, ncoluna, poco_util, poco_controle FROM gabarito"), "16,24,358,26");
+    EXPECT_EQ(Rows("SELECT nome, nlinha, ncoluna, poco_util, poco_controle FROM gabarito"),
+              "P384,16,24,358,26");
+    EXPECT_EQ(Rows("SELECT nome_arquivo FROM gabarito_mdb"), "P384.MDB");
     EXPECT_EQ(Wells(id, " AND seq_coleta IN (1, 16, 18, 384)"), "1,A1,C,;16,P1,C,BR;18,B2,C,;384,P24,C,BR");
 }
 

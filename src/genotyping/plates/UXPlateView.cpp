@@ -107,6 +107,17 @@ void TXPlateView::mouseMoveEvent(QMouseEvent* event) {
     emit wellDragged(row, column);
 }
 
+// The current well's frame shows whether the keys go to the plate.
+void TXPlateView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TXPlateView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
 void TXPlateView::mouseReleaseEvent(QMouseEvent* event) {
     if (!mPressed || event->button() != Qt::LeftButton) {
         QWidget::mouseReleaseEvent(event);
