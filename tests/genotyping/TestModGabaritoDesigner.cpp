@@ -1,11 +1,9 @@
 // "Desenhar Modelo" driven as a user does, against the real data server: wells marked by clicks, a drag,
 // a row name and the keyboard, the model saved and read back by SQL in both collection directions; a
 // 384-well model; a design the model file's checks refuse; the exported file loaded again; a model in use.
-#include "UGenoScreenFixture.h"
+#include "UModGabaritoFixture.h"
 
-#include "exchange/UFMDBFile.h"
 #include "frames/UXDataEntry.h"
-#include "genotyping/UFModGabaritoCad.h"
 #include "genotyping/UFModGabaritoDesign.h"
 #include "genotyping/plates/UXPlateView.h"
 
@@ -21,20 +19,8 @@
 
 namespace {
 
-class ModGabaritoDesigner : public GenoScreenTest {
+class ModGabaritoDesigner : public ModGabaritoScreenTest {
 protected:
-    TFModGabaritoCad* Open(int op, int64_t id = 0) {
-        auto* f = new TFModGabaritoCad(panel);
-        f->Params().ValueOf("id_cultura").SetInteger(1);
-        f->Params().ValueOf("nome_cultura").SetString("SOJA");
-        if (id)
-            f->Params().ValueOf("id").SetInteger(static_cast<int32_t>(id));
-        f->SetCadOp(op);
-        EXPECT_TRUE(Settled(f));
-        EXPECT_TRUE(WaitFor([f] { return f->SequenceRequests().empty(); }));
-        return f;
-    }
-
     // "Desenhar Modelo": the designer in its window, ready for the mouse.
     TFModGabaritoDesign* Design(TFModGabaritoCad* f) {
         f->BDesenhar()->click();
@@ -60,7 +46,7 @@ protected:
         QTest::mouseRelease(v, Qt::LeftButton, {}, At(d, row2, column2));
     }
     // The well's label: its collection order, a control's text below it.
-    static QString Label(TFModGabaritoDesign* d, int row, int column) {
+    static QString Well(TFModGabaritoDesign* d, int row, int column) {
         for (const TXPlateWell& w : d->PlateView()->Wells())
             if (w.Linha == row && w.Coluna == column)
                 return w.Label;
@@ -89,15 +75,6 @@ protected:
     static bool Taken(TFModGabaritoCad* f) {
         return WaitFor([f] { return !f->Designer() && f->WaitCount() == 0; });
     }
-    bool ConfirmAndClose(TFModGabaritoCad* f) {
-        QPointer<TFModGabaritoCad> alive(f);
-        f->BConfirm->click();
-        return WaitFor([&] { return !alive || alive->Closing(); }, 20000);
-    }
-    static QString Value(QWidget* f, const char* name) {
-        auto* l = f->findChild<QLabel*>(QString::fromLatin1(name));
-        return l ? l->text() : QStringLiteral("?");
-    }
     std::string Wells(int64_t id, const std::string& where = "") {
         return Rows(
             "SELECT seq_coleta, poco, amostra, info_controle FROM gabarito_item WHERE id_gabarito = " +
@@ -117,7 +94,7 @@ protected:
             return 0;
         EXPECT_EQ(d->ELinhas()->value(), 8);
         EXPECT_EQ(d->EColunas()->value(), 12);
-        EXPECT_EQ(Value(d, "LPocoUtil"), "96");
+        EXPECT_EQ(Label(d, "LPocoUtil"), "96");
         Tool(d, dkControl, "pos");
         Click(d, 1, 1);
         ControlText(d, "");
@@ -125,19 +102,19 @@ protected:
         ControlText(d, "neg");
         Drag(d, 7, 12, 8, 12);
         // The counts, the legend and the wells follow each mark.
-        EXPECT_EQ(Value(d, "LPocoUtil"), "92");
-        EXPECT_EQ(Value(d, "LPocoControle"), "4");
+        EXPECT_EQ(Label(d, "LPocoUtil"), "92");
+        EXPECT_EQ(Label(d, "LPocoControle"), "4");
         EXPECT_EQ(d->PlateView()->Kinds()[dkControl].Caption, QStringLiteral("Controle - C (4)"));
-        EXPECT_EQ(Label(d, 1, 1), "1\nPOS");
-        EXPECT_EQ(Label(d, 4, 6), "44\nC");
-        EXPECT_EQ(Label(d, 2, 1), "2");
+        EXPECT_EQ(Well(d, 1, 1), "1\nPOS");
+        EXPECT_EQ(Well(d, 4, 6), "44\nC");
+        EXPECT_EQ(Well(d, 2, 1), "2");
         if (made)
             *made = d->Design();
         Enter(d);
         EXPECT_TRUE(Taken(f)) << Shown();
         EXPECT_EQ(f->DEItem()->RecordCount(), 96);
-        EXPECT_EQ(Value(f, "LPocoUtil"), "92");
-        EXPECT_EQ(Value(f, "LPocoControle"), "4");
+        EXPECT_EQ(Label(f, "LPocoUtil"), "92");
+        EXPECT_EQ(Label(f, "LPocoControle"), "4");
         const int64_t id = f->DE->GetValue("id").AsInt64();
         EXPECT_TRUE(ConfirmAndClose(f)) << Shown();
         return id;
@@ -164,7 +141,7 @@ TEST_F(ModGabaritoDesigner, A96WellModelIsSavedInEachCollectionDirectionAndExpor
     EXPECT_EQ(d->Design(), made);
     d->CBOrdem()->setFocus();
     QTest::keyClick(d->CBOrdem(), Qt::Key_Down);
-    EXPECT_EQ(Label(d, 1, 2), "2");
+    EXPECT_EQ(Well(d, 1, 2), "2");
     QTest::mouseClick(d->BConfirma(), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([f] { return !f->Designer(); }, 5000)) << Shown();
     ASSERT_TRUE(ConfirmAndClose(f)) << Shown();
@@ -183,13 +160,7 @@ TEST_F(ModGabaritoDesigner, A96WellModelIsSavedInEachCollectionDirectionAndExpor
     TXMainExec::Instance().Drain();
     f = Open(coInsert);
     Type(f->ENome(), "COPIA");
-    f->BCarregar()->click();
-    auto* screen = qobject_cast<TFMDBFile*>(f->FileScreen());
-    ASSERT_NE(screen, nullptr);
-    dialogs.PushPath((std::filesystem::path(out.path().toStdString()) / "PLACA_96.MDB").string());
-    screen->FileButton()->click();
-    screen->ConfirmButton()->click();
-    ASSERT_TRUE(WaitFor([&] { return !f->FileScreen() && f->WaitCount() == 0; }));
+    Load(f, (std::filesystem::path(out.path().toStdString()) / "PLACA_96.MDB").string());
     d = Design(f);
     ASSERT_NE(d, nullptr);
     made.SetOrder(doRows);
@@ -211,7 +182,7 @@ TEST_F(ModGabaritoDesigner, A384WellModelIsMarkedByRowNameAndKeyboard) {
     QTest::keyClick(d->CBFormato(), Qt::Key_Down);
     EXPECT_EQ(d->ELinhas()->value(), 16);
     EXPECT_EQ(d->EColunas()->value(), 24);
-    EXPECT_EQ(Value(d, "LPocoUtil"), "384");
+    EXPECT_EQ(Label(d, "LPocoUtil"), "384");
 
     // Row P's name makes the whole row controls "BR".
     Tool(d, dkControl, "br");
@@ -219,23 +190,23 @@ TEST_F(ModGabaritoDesigner, A384WellModelIsMarkedByRowNameAndKeyboard) {
     EXPECT_EQ(f->Designer(), d) << "Enter in the control text only takes the text";
     const QRect p1 = d->PlateView()->CellRect(16, 1);
     QTest::mouseClick(d->PlateView(), Qt::LeftButton, {}, QPoint(p1.left() - 6, p1.center().y()));
-    EXPECT_EQ(Value(d, "LPocoControle"), "24");
+    EXPECT_EQ(Label(d, "LPocoControle"), "24");
     // Keys: an empty control at A1 (text cleared), A2 taken out and back in, a control at B2.
     ControlText(d, "");
     Click(d, 1, 1);
     d->PlateView()->setFocus();
-    EXPECT_EQ(Label(d, 1, 1), "1\nC");
+    EXPECT_EQ(Well(d, 1, 1), "1\nC");
     Key(d, Qt::Key_Right);
     Key(d, Qt::Key_Space);
-    EXPECT_EQ(Value(d, "LPocoUtil"), "358");
-    EXPECT_EQ(Label(d, 1, 2), "-");
+    EXPECT_EQ(Label(d, "LPocoUtil"), "358");
+    EXPECT_EQ(Well(d, 1, 2), "-");
     Key(d, Qt::Key_Space);
     Key(d, Qt::Key_Down);
     Key(d, Qt::Key_C);
     EXPECT_EQ(d->PlateView()->CurrentRow(), 2);
     EXPECT_EQ(d->PlateView()->CurrentColumn(), 2);
-    EXPECT_EQ(Value(d, "LPocoUtil"), "358");
-    EXPECT_EQ(Value(d, "LPocoControle"), "26");
+    EXPECT_EQ(Label(d, "LPocoUtil"), "358");
+    EXPECT_EQ(Label(d, "LPocoControle"), "26");
     Enter(d);
     ASSERT_TRUE(Taken(f)) << Shown();
     const int64_t id = f->DE->GetValue("id").AsInt64();

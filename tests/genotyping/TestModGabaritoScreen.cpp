@@ -1,22 +1,17 @@
 // The template model screen driven through its own buttons and the file screen against the real data
 // server: a model loaded, saved and read back, exported again; a refused file keeps the stored wells;
 // a model without wells is never saved; a model that a project uses keeps its name, wells and row.
-#include "UGenoScreenFixture.h"
+#include "UModGabaritoFixture.h"
 
-#include "exchange/UFMDBFile.h"
 #include "exchange/UXMDBConnection.h"
 #include "exchange/UXMDBQuery.h"
 #include "exchange/UXMDBSQL.h"
 #include "frames/UXDataEntry.h"
 #include "frames/UXGridDE.h"
-#include "genotyping/UFModGabaritoCad.h"
 #include "genotyping/UXModGabarito.h"
 #include "genotyping/plates/UXPlateView.h"
 
-#include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
-#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -34,7 +29,7 @@ std::vector<Well> Small() {
             {4, 2, 1, "B1", "t", ""}, {5, 2, 2, "B2", "T", ""}, {6, 2, 3, "B3", "c", "c1"}};
 }
 
-class ModGabaritoScreen : public GenoScreenTest {
+class ModGabaritoScreen : public ModGabaritoScreenTest {
 protected:
     std::string MakeModel(const std::string& name, const std::vector<Well>& wells) {
         const std::string file = (std::filesystem::path(dir.path().toStdString()) / name).string();
@@ -61,44 +56,6 @@ protected:
         c.Close();
         dialogs.Clear();
         return file;
-    }
-
-    TFModGabaritoCad* Open(int op, int64_t id = 0) {
-        auto* f = new TFModGabaritoCad(panel);
-        f->Params().ValueOf("id_cultura").SetInteger(1);
-        f->Params().ValueOf("nome_cultura").SetString("SOJA");
-        if (id)
-            f->Params().ValueOf("id").SetInteger(static_cast<int32_t>(id));
-        f->SetCadOp(op);
-        EXPECT_TRUE(Settled(f));
-        EXPECT_TRUE(WaitFor([f] { return f->SequenceRequests().empty(); }));
-        return f;
-    }
-
-    // "Carregar Modelo" through the file screen, choosing file.
-    void Load(TFModGabaritoCad* f, const std::string& file) {
-        f->BCarregar()->click();
-        auto* screen = qobject_cast<TFMDBFile*>(f->FileScreen());
-        ASSERT_NE(screen, nullptr);
-        dialogs.PushPath(file);
-        screen->FileButton()->click();
-        ASSERT_TRUE(screen->ConfirmButton()->isEnabled()) << Shown();
-        screen->ConfirmButton()->click();
-        ASSERT_TRUE(WaitFor([&] { return !f->FileScreen(); }));
-        ASSERT_TRUE(Settled(f));
-    }
-
-    // Confirma, and whether the screen closed.
-    bool ConfirmAndClose(TFModGabaritoCad* f) {
-        QPointer<TFModGabaritoCad> alive(f);
-        EXPECT_TRUE(f->BConfirm->isEnabled());
-        f->BConfirm->click();
-        return WaitFor([&] { return !alive || alive->Closing(); }, 20000);
-    }
-
-    static QString Label(TFModGabaritoCad* f, const char* name) {
-        auto* l = f->findChild<QLabel*>(QString::fromLatin1(name));
-        return l ? l->text() : QStringLiteral("?");
     }
 
     QTemporaryDir dir;
