@@ -43,6 +43,8 @@ const std::vector<TXScreenShot>& ScreenShots() {
          "id_genotipagem=2;id_lote_lab=1;nome_lote=LOTE 01;status=1;exportar=N"},
         {"lotelab-exportar.png", "TFRelaPlacaLoteCad", kOpen,
          "id_genotipagem=2;id_lote_lab=2;nome_lote=LOTE 02;status=2;exportar=S;projeto_codigo=SJ26LAB"},
+        {"relatorios.png", "TFGenotipagemRel", kOpen, "id=2;id_cultura=1;id_safra=1;id_convenio=1",
+         "Arquivo=/home/ana/relatorios/SJ26LAB_PLACAS.CSV"},
     };
     return shots;
 }

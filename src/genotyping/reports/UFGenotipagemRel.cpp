@@ -16,6 +16,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -42,6 +43,7 @@ QLineEdit* ReadOnly(const char* name) {
     e->setObjectName(QString::fromLatin1(name));
     e->setReadOnly(true);
     e->setFocusPolicy(Qt::NoFocus);
+    e->setMaximumWidth(240);
     return e;
 }
 
@@ -76,7 +78,8 @@ TFGenotipagemRel::TFGenotipagemRel(QWidget* container) : TFXFrameSession(contain
 
     EArquivo = new QLineEdit;
     EArquivo->setObjectName(QStringLiteral("EArquivo"));
-    BArquivo = new QPushButton(Q("&Arquivo"));
+    BArquivo = new QPushButton(Q("..."));
+    BArquivo->setMaximumWidth(32);
     BArquivo->setObjectName(QStringLiteral("BArquivo"));
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(EArquivo, 1);
@@ -87,7 +90,9 @@ TFGenotipagemRel::TFGenotipagemRel(QWidget* container) : TFXFrameSession(contain
     CBRelatorio = List("CBRelatorio");
     CBLote = List("CBLote");
     auto* form = new QFormLayout;
-    form->addRow(Q("Arquivo"), fileRow);
+    auto* fileLabel = new QLabel(Q("&Arquivo"));
+    fileLabel->setBuddy(EArquivo);
+    form->addRow(fileLabel, fileRow);
     form->addRow(Q("Gr&upo"), CBGrupo);
     form->addRow(Q("&Relatório"), CBRelatorio);
     form->addRow(Q("&Lote de Plantio"), CBLote);
@@ -102,12 +107,19 @@ TFGenotipagemRel::TFGenotipagemRel(QWidget* container) : TFXFrameSession(contain
     buttons->addWidget(BGerar);
     buttons->addWidget(BFechar);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(cscHolder);
-    layout->addWidget(project);
-    layout->addLayout(form);
-    layout->addStretch(1);
-    layout->addLayout(buttons);
+    // The controls keep a readable width on wide screens.
+    auto* body = new QWidget;
+    body->setMaximumWidth(760);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(cscHolder);
+    column->addWidget(project);
+    column->addLayout(form);
+    column->addStretch(1);
+    column->addLayout(buttons);
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(body, 1);
+    layout->addStretch(0);
     setTabOrder(EArquivo, BArquivo);
     setTabOrder(BArquivo, CBGrupo);
     setTabOrder(CBGrupo, CBRelatorio);

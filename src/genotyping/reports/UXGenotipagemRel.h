@@ -41,8 +41,9 @@ public:
     // Rows between two progress texts (the last row always shows).
     int ProgressStep = 256;
 
-    // Checks the file (asking before an existing one is replaced) and starts the report. False when
-    // it did not start: the reason was shown, or the user kept the existing file.
+    // Checks the file (asking before an existing one is replaced) and starts the report (one of the
+    // table's, which live as long as the program). False when it did not start: the reason was shown,
+    // or the user kept the existing file.
     bool Generate(const TXRelReport& report, int64_t projectId, const std::string& projectCode,
                   std::optional<int64_t> lotId, const std::string& fileName);
     bool Running() const;
