@@ -6,20 +6,11 @@
 //   ratio = time(report) / time(fetch and plain loop), both wall time in the same run
 // The target is ratio <= 1.3. plain_ms is the baseline per iteration.
 
-#include "dataserver/UXDataClient.h"
-#include "dataserver/UXSQLSessionGUI.h"
-#include "dataserver/UXTCPClientPack.h"
+#include "UBenchGenoServer.h"
 #include "foundation/UXDialogs.h"
 #include "genotyping/UXProjectChain.h"
 #include "genotyping/reports/UXGenotipagemRel.h"
-#include "server/schema/UXSchemaApplier.h"
-#include "sql/UTBStruct_App.h"
-#include "sql/UXDBDataBaseStructure.h"
 #include "sql/UXSQL.h"
-#include "support/UDataServerProcess.h"
-#include "support/UWaitFor.h"
-
-#include "../UBenchLogin.h"
 
 #include <QElapsedTimer>
 
@@ -34,36 +25,9 @@
 namespace {
 
 constexpr int kWells = 50000;
-const std::string kCfg = "SARVOLENTIS";
 
-struct TRelBench {
-    std::unique_ptr<DataServerProcess> server;
-    TXTCPClientPack pack;
-    TXDataClient client;
-    TXSQLSessionGUI session;
-    std::string lastError;
-    std::string done;
-
+struct TRelBench : TBenchGenoServer {
     TRelBench() {
-        setenv("SV_DATASERVER_BIN", SV_DATASERVER_BIN_DEFAULT, 0);
-        server = std::make_unique<DataServerProcess>();
-        BenchLogin(pack, client, server->Port(), kCfg);
-        session.DC = &client;
-        session.OP = "geral";
-        session.CFG = kCfg;
-        session.OnCommand = [this](TXSQLSessionGUI&, const std::string& id) { done = id; };
-        session.OnSelect = [this](TXSQLSessionGUI&, const std::string& id, TXSQL&) { done = id; };
-        session.OnSQLError = [this](TXSQLSessionGUI&, const std::string& id, const std::string& e) {
-            done = id;
-            lastError = e;
-        };
-        session.Loaded();
-        if (!WaitFor([&] { return session.Ready(); }))
-            throw std::runtime_error("no session");
-        TXDBDataBaseStructure db;
-        SetupAppStructure(db);
-        for (const std::string& ddl : SchemaChanges(db, TXLiveCatalog{}, sdSQLite))
-            Exec(ddl);
         Exec("INSERT INTO gabarito (id, nome, nlinha, ncoluna, qte_placa) VALUES (1, 'P96', 8, 12, 1)");
         std::string wells;
         for (int c = 1; c <= 12; ++c)
@@ -90,17 +54,6 @@ struct TRelBench {
              "id_lote, id_slote, data_coleta, origem_coleta) SELECT 1, i / 96 + 1, 1, gi.poco, 1, 100000 + "
              "i, 1, 1, '05/10/2026', 'COLETORA' FROM n INNER JOIN gabarito_item gi ON ((gi.id_gabarito = 1) "
              "AND (gi.seq_coleta = i % 96 + 1))");
-    }
-
-    void Exec(const std::string& sql) {
-        done.clear();
-        lastError.clear();
-        session.SQL().ClearParams();
-        session.SQL().SQLText = sql;
-        session.Command("x");
-        if (!WaitFor([&] { return !done.empty(); }, 600000) || !lastError.empty())
-            throw std::runtime_error(sql + ": " + lastError);
-        session.FreeSQL("x");
     }
 };
 
