@@ -45,18 +45,7 @@ protected:
     static void SetUpTestSuite() {
         if (UsePostgres() && !std::getenv("SV_PG_CONNINFO"))
             return;
-        DataServerOptions o;
-        nlohmann::json cfg{{"name", "SARVOLENTIS"}, {"password", ""}};
-        if (UsePostgres()) {
-            pg = new TPgDatabase("sv_reports");
-            cfg["engine"] = "postgres";
-            cfg["location"] = pg->Conninfo();
-        } else {
-            cfg["engine"] = "sqlite";
-            cfg["location"] = "SARVOLENTIS.db";
-        }
-        o.configJson = nlohmann::json{{"configurations", nlohmann::json::array({cfg})}}.dump();
-        server = new DataServerProcess(o);
+        server = StartSessionsServer(pg, "sv_reports");
         conn = new TConn;
         if (!conn->Open(server->Port()))
             return;
@@ -77,12 +66,10 @@ protected:
     static void TearDownTestSuite() {
         delete sess;
         delete conn;
-        delete server;
-        delete pg;
         sess = nullptr;
         conn = nullptr;
-        server = nullptr;
-        pg = nullptr;
+        server.reset();
+        pg.reset();
     }
     void SetUp() override {
         if (UsePostgres() && !std::getenv("SV_PG_CONNINFO"))
@@ -122,8 +109,8 @@ protected:
         return shown;
     }
 
-    static inline TPgDatabase* pg = nullptr;
-    static inline DataServerProcess* server = nullptr;
+    static inline std::unique_ptr<TPgDatabase> pg;
+    static inline std::unique_ptr<DataServerProcess> server;
     static inline TConn* conn = nullptr;
     static inline TSess* sess = nullptr;
     static inline bool ready = false;
