@@ -5,20 +5,12 @@
 //   ratio = time(chain) / time(direct chain of the same statements)
 // The target is ratio <= 1.3. direct_ms is the baseline per iteration.
 
-#include "dataserver/UXDataClient.h"
-#include "dataserver/UXSQLSessionGUI.h"
-#include "dataserver/UXTCPClientPack.h"
+#include "UBenchGenoServer.h"
 #include "foundation/UXDialogs.h"
 #include "genotyping/UXProjectChain.h"
 #include "genotyping/plates/UXGenotipagemGabarito.h"
-#include "server/schema/UXSchemaApplier.h"
-#include "sql/UTBStruct_App.h"
-#include "sql/UXDBDataBaseStructure.h"
 #include "sql/UXSQL.h"
-#include "support/UDataServerProcess.h"
 #include "support/UWaitFor.h"
-
-#include "../UBenchLogin.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -32,35 +24,9 @@
 namespace {
 
 constexpr int kPlates = 20;
-const std::string kCfg = "SARVOLENTIS";
 
-struct TBench {
-    std::unique_ptr<DataServerProcess> server;
-    TXTCPClientPack pack;
-    TXDataClient client;
-    TXSQLSessionGUI session;
-    std::string lastError;
-    std::string done;
-
+struct TBench : TBenchGenoServer {
     TBench() {
-        setenv("SV_DATASERVER_BIN", SV_DATASERVER_BIN_DEFAULT, 0);
-        server = std::make_unique<DataServerProcess>();
-        BenchLogin(pack, client, server->Port(), kCfg);
-        session.DC = &client;
-        session.OP = "geral";
-        session.CFG = kCfg;
-        session.OnCommand = [this](TXSQLSessionGUI&, const std::string& id) { done = id; };
-        session.OnSQLError = [this](TXSQLSessionGUI&, const std::string& id, const std::string& e) {
-            done = id;
-            lastError = e;
-        };
-        session.Loaded();
-        if (!WaitFor([&] { return session.Ready(); }))
-            throw std::runtime_error("no session");
-        TXDBDataBaseStructure db;
-        SetupAppStructure(db);
-        for (const std::string& ddl : SchemaChanges(db, TXLiveCatalog{}, sdSQLite))
-            Exec(ddl);
         Exec("INSERT INTO gabarito (id, nome, nlinha, ncoluna, qte_placa) VALUES (1, 'P96', 8, 12, 1)");
         std::string wells;
         for (int c = 1; c <= 12; ++c)
@@ -77,14 +43,6 @@ struct TBench {
              std::to_string(kPlates) + ", 1, 3, 1)");
     }
 
-    void Exec(const std::string& sql) {
-        done.clear();
-        lastError.clear();
-        session.SQL().SQLText = sql;
-        session.Command("x");
-        if (!WaitFor([&] { return !done.empty(); }, 60000) || !lastError.empty())
-            throw std::runtime_error(sql + ": " + lastError);
-    }
     void Clear() {
         Exec("DELETE FROM genotip_placa_poco");
         Exec("DELETE FROM genotip_placa");

@@ -90,4 +90,3 @@ void BM_PlacasPocos(benchmark::State& state) {
 BENCHMARK(BM_PlacasPocos)->Unit(benchmark::kMillisecond);
 
 } // namespace
-

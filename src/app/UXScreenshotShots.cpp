@@ -44,6 +44,8 @@ const std::vector<TXScreenShot>& ScreenShots() {
         {"lotelab-exportar.png", "TFRelaPlacaLoteCad", kOpen,
          "id_genotipagem=2;id_lote_lab=2;nome_lote=LOTE 02;status=2;exportar=S;projeto_codigo=SJ26LAB"},
         {"modgabarito-design.png", "TFModGabaritoCad", 2, "id=2;id_cultura=1", nullptr, "Desenhar Modelo"},
+        {"relatorios.png", "TFGenotipagemRel", kOpen, "id=2;id_cultura=1;id_safra=1;id_convenio=1",
+         "Arquivo=/home/ana/relatorios/SJ26LAB_PLACAS.CSV"},
     };
     return shots;
 }

@@ -10,6 +10,7 @@
 #include "genotyping/UFModGabaritoSel.h"
 #include "genotyping/UFRelaPlacaLoteCad.h"
 #include "genotyping/plates/UFGenotipagemGabarito.h"
+#include "genotyping/reports/UFGenotipagemRel.h"
 #include "shell/UXFrameClasses.h"
 
 void RegisterGenotypingScreens() {
@@ -25,4 +26,5 @@ void RegisterGenotypingScreens() {
     RegisterFrameClass({"TFRelaPlacaLoteCad", fkOther, [](QWidget* c) { return new TFRelaPlacaLoteCad(c); }});
     RegisterFrameClass(
         {"TFGenotipagemGabarito", fkOther, [](QWidget* c) { return new TFGenotipagemGabarito(c); }});
+    RegisterFrameClass({"TFGenotipagemRel", fkOther, [](QWidget* c) { return new TFGenotipagemRel(c); }});
 }

@@ -96,12 +96,12 @@ TEST_F(GenotipagemSelScreen, WorkButtonsFollowRightsRowsAndBuiltScreens) {
     ASSERT_EQ(s->SG->SQL()->RecordCount(), 4) << "the chosen crop, season and agreement only";
     EXPECT_EQ(s->SG->SQL()->FieldValueAt(0, "projeto_codigo").AsString(), "PRJ1") << "ordered by code";
 
-    // "Relatórios" has no screen yet: hidden.
+    // "Relatórios" needs no right and opens for every project.
     const std::vector<std::pair<const char*, std::string>> rows = {
-        {"PRJ1", "Tratamento/Lote+|Placa / Poço+|Plantio/Coleta0|Laboratório+|-"},
-        {"PRJ2", "Tratamento/Lote+|Placa / Poço+|Plantio/Coleta0|Laboratório0|-"},
-        {"PRJ3", "Tratamento/Lote+|Placa / Poço+|Plantio/Coleta+|Laboratório0|-"},
-        {"PRJ4", "Tratamento/Lote+|Placa / Poço+|Chipper+|Laboratório0|-"},
+        {"PRJ1", "Tratamento/Lote+|Placa / Poço+|Plantio/Coleta0|Laboratório+|Relatórios+"},
+        {"PRJ2", "Tratamento/Lote+|Placa / Poço+|Plantio/Coleta0|Laboratório0|Relatórios+"},
+        {"PRJ3", "Tratamento/Lote+|Placa / Poço+|Plantio/Coleta+|Laboratório0|Relatórios+"},
+        {"PRJ4", "Tratamento/Lote+|Placa / Poço+|Chipper+|Laboratório0|Relatórios+"},
     };
     for (const auto& [code, want] : rows) {
         SelectProject(s, code);
@@ -140,7 +140,7 @@ TEST_F(GenotipagemSelScreen, WorkButtonsFollowRightsRowsAndBuiltScreens) {
     UserRights().ClearRights();
     UserRights().AddScreenRights("LGENOTIPAGEM", "PRO;GPP");
     s->UpdateWorkButtons();
-    EXPECT_EQ(Buttons(s), "-|Placa / Poço+|-|-|-");
+    EXPECT_EQ(Buttons(s), "-|Placa / Poço+|-|-|Relatórios+");
 }
 
 TEST_F(GenotipagemSelScreen, LocateOpensTheListOnlyForTheUsersCropsAndAgreements) {

@@ -18,3 +18,14 @@ std::string ApplyAppSchema(Session& session, bool postgres) {
             return ddl + ": " + error;
     return {};
 }
+
+// The views the reports read, as an upgrade creates them after the tables.
+template <class Session>
+std::string ApplyReportViews(Session& session, bool postgres) {
+    TXDBDataBaseStructure db;
+    SetupAppStructure(db);
+    for (const std::string& ddl : ReportViewChanges(db, TXLiveCatalog{}, postgres ? sdPostgres : sdSQLite))
+        if (std::string error = session.Exec(ddl); !error.empty())
+            return ddl + ": " + error;
+    return {};
+}

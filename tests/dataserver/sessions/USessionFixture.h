@@ -213,24 +213,31 @@ private:
     int mNext = 0;
 };
 
+// A data server with the default configuration over the engine of the run; for PostgreSQL, pg becomes
+// its throwaway database.
+inline std::unique_ptr<DataServerProcess> StartSessionsServer(std::unique_ptr<TPgDatabase>& pg,
+                                                              const std::string& prefix = "sv_sessions") {
+    DataServerOptions o;
+    nlohmann::json cfg{{"name", "SARVOLENTIS"}, {"password", ""}};
+    if (UsePostgres()) {
+        pg = std::make_unique<TPgDatabase>(prefix);
+        cfg["engine"] = "postgres";
+        cfg["location"] = pg->Conninfo();
+    } else {
+        cfg["engine"] = "sqlite";
+        cfg["location"] = "SARVOLENTIS.db";
+    }
+    o.configJson = nlohmann::json{{"configurations", nlohmann::json::array({cfg})}}.dump();
+    return std::make_unique<DataServerProcess>(o);
+}
+
 // A real data server per test, with the default configuration over the engine of the run.
 class SessionsTest : public testing::Test {
 protected:
     void SetUp() override {
         if (UsePostgres() && !std::getenv("SV_PG_CONNINFO"))
             GTEST_SKIP() << "SV_PG_CONNINFO is not set";
-        DataServerOptions o;
-        nlohmann::json cfg{{"name", "SARVOLENTIS"}, {"password", ""}};
-        if (UsePostgres()) {
-            mPg = std::make_unique<TPgDatabase>("sv_sessions");
-            cfg["engine"] = "postgres";
-            cfg["location"] = mPg->Conninfo();
-        } else {
-            cfg["engine"] = "sqlite";
-            cfg["location"] = "SARVOLENTIS.db";
-        }
-        o.configJson = nlohmann::json{{"configurations", nlohmann::json::array({cfg})}}.dump();
-        server = std::make_unique<DataServerProcess>(o);
+        server = StartSessionsServer(mPg);
         conn = std::make_unique<TConn>();
         ASSERT_TRUE(conn->Open(server->Port()));
         sess = std::make_unique<TSess>(&conn->dc);
