@@ -12,6 +12,7 @@ sv_library(sv_server SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/UXServerOptions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UXServerSession.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UXSessRequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UXSharedSemaphores.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UXSQLiteBackup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UXWorkerPool.cpp
   LIBS sv_server_engines sv_server_schema sv_sql sv_foundation_core nlohmann_json::nlohmann_json SQLite::SQLite3

@@ -1,0 +1,265 @@
+#include "server/UXSharedSemaphores.h"
+
+#include "server/UXServerLog.h"
+#include "server/engines/UXEngine.h"
+
+namespace {
+
+TXEngineParam P(std::string name, std::string value) {
+    return TXEngineParam{std::move(name), TXVariant::FromString(std::move(value)), false};
+}
+TXEngineParam P(std::string name, uint64_t value) {
+    return TXEngineParam{std::move(name), TXVariant::FromInt64(static_cast<int64_t>(value)), false};
+}
+
+// A pooled connection given back at every end.
+class TXLease {
+public:
+    explicit TXLease(TXEngine& e) : mEngine(e), mConn(e.Acquire()) {}
+    ~TXLease() { mEngine.Release(std::move(mConn)); }
+    TXEngineConnection* operator->() { return mConn.get(); }
+
+private:
+    TXEngine& mEngine;
+    std::unique_ptr<TXEngineConnection> mConn;
+};
+
+} // namespace
+
+TXSharedSemaphores::TXSharedSemaphores(std::shared_ptr<TXEngine> engine, std::string cfg,
+                                       std::string serverId, std::chrono::milliseconds lease, TXFenced fenced)
+    : mEngine(std::move(engine)), mCfg(std::move(cfg)), mServerId(std::move(serverId)), mLease(lease),
+      mFenced(std::move(fenced)) {}
+
+TXSharedSemaphores::~TXSharedSemaphores() {
+    {
+        std::lock_guard lock(mMutex);
+        mStopping = true;
+    }
+    mWake.notify_all();
+    if (mThread.joinable())
+        mThread.join();
+    try {
+        TXLease c(*mEngine);
+        c->Execute("DELETE FROM XDS_SEMAPHORE WHERE SERVER_ID = :s", {P("s", mServerId)});
+        c->Execute("DELETE FROM XDS_SERVER WHERE SERVER_ID = :s", {P("s", mServerId)});
+    } catch (const std::exception& e) {
+        ServerLog("configuration " + mCfg + ": cannot give back the semaphores: " + e.what() +
+                  " (they come free within the lease)");
+    }
+}
+
+// The condition under which a grant's server is alive, for a table alias.
+std::string TXSharedSemaphores::LiveHolder(const std::string& table) const {
+    return "EXISTS (SELECT 1 FROM XDS_SERVER S WHERE S.SERVER_ID = " + table +
+           ".SERVER_ID AND S.SEEN > now() - INTERVAL '" + std::to_string(mLease.count()) + " milliseconds')";
+}
+
+void TXSharedSemaphores::Start() {
+    {
+        TXLease c(*mEngine);
+        c->Begin();
+        // Servers starting together would collide in the catalog otherwise.
+        c->Execute("SELECT pg_advisory_xact_lock(5821074)", {});
+        c->Execute("CREATE TABLE IF NOT EXISTS XDS_SERVER (SERVER_ID VARCHAR(40) NOT NULL PRIMARY KEY, "
+                   "ADDRESS VARCHAR(200) NOT NULL, STARTED TIMESTAMP(0) NOT NULL, SEEN TIMESTAMPTZ NOT NULL)",
+                   {});
+        c->Execute("CREATE TABLE IF NOT EXISTS XDS_SEMAPHORE (CFG_NAME VARCHAR(128) NOT NULL, "
+                   "SEMAPHORE_NAME VARCHAR(128) NOT NULL, SEMAPHORE_KEY VARCHAR(512) NOT NULL, "
+                   "SERVER_ID VARCHAR(40) NOT NULL, OWNER_ID BIGINT NOT NULL, HOLDER VARCHAR(200), "
+                   "ACQUIRED TIMESTAMP(0) NOT NULL, "
+                   "CONSTRAINT XPKXDS_SEMAPHORE PRIMARY KEY (CFG_NAME, SEMAPHORE_NAME, SEMAPHORE_KEY))",
+                   {});
+        c->Commit();
+    }
+    Beat();
+    mThread = std::thread([this] { HeartbeatLoop(); });
+}
+
+void TXSharedSemaphores::SetAddress(const std::string& address) {
+    std::lock_guard lock(mMutex);
+    mAddress = address;
+}
+
+void TXSharedSemaphores::Beat() {
+    std::string address;
+    {
+        std::lock_guard lock(mMutex);
+        address = mAddress;
+    }
+    TXLease c(*mEngine);
+    auto r = c->Execute("UPDATE XDS_SERVER SET SEEN = now(), ADDRESS = :a WHERE SERVER_ID = :s",
+                        {P("a", address), P("s", mServerId)});
+    if (r.affected == 0)
+        c->Execute("INSERT INTO XDS_SERVER (SERVER_ID, ADDRESS, STARTED, SEEN) "
+                   "VALUES (:s, :a, LOCALTIMESTAMP(0), now())",
+                   {P("a", address), P("s", mServerId)});
+    // Grants of dead servers go, so that the administrator sees only what is really held.
+    c->Execute("DELETE FROM XDS_SEMAPHORE M WHERE NOT " + LiveHolder("M"), {});
+    c->Execute("DELETE FROM XDS_SERVER WHERE SEEN < now() - INTERVAL '1 day'", {});
+    std::lock_guard lock(mMutex);
+    mLastBeat = std::chrono::steady_clock::now();
+    mFencedNow = false;
+}
+
+void TXSharedSemaphores::HeartbeatLoop() {
+    using namespace std::chrono;
+    const auto every = std::max(mLease / 6, milliseconds(50));
+    const auto fence = mLease * 2 / 3;
+    auto nextBeat = steady_clock::now() + every;
+    std::unique_lock lock(mMutex);
+    while (!mStopping) {
+        const auto wake =
+            mWaiters.empty() ? nextBeat : std::min(nextBeat, steady_clock::now() + milliseconds(250));
+        mWake.wait_until(lock, wake, [&] { return mStopping || mPoked; });
+        mPoked = false;
+        if (mStopping)
+            break;
+        std::vector<TXWaiter> waiters = mWaiters;
+        lock.unlock();
+        if (steady_clock::now() >= nextBeat) {
+            nextBeat = steady_clock::now() + every;
+            try {
+                Beat();
+            } catch (const std::exception& e) {
+                ServerLog("configuration " + mCfg + ": semaphore heartbeat failed: " + e.what());
+            }
+        }
+        for (auto& w : waiters) {
+            bool granted = false;
+            try {
+                granted = Acquire(w.name, w.key, w.owner, w.holder);
+            } catch (const std::exception&) {
+            }
+            if (!granted)
+                continue;
+            bool still = false;
+            {
+                std::lock_guard g(mMutex);
+                for (auto it = mWaiters.begin(); it != mWaiters.end(); ++it)
+                    if (it->owner == w.owner && it->name == w.name && it->key == w.key) {
+                        mWaiters.erase(it);
+                        still = true;
+                        break;
+                    }
+            }
+            if (still)
+                w.granted();
+            else
+                Release(w.name, w.key, w.owner); // cancelled meanwhile
+        }
+        lock.lock();
+        // Past two thirds of the lease without a heartbeat another server may soon take these over.
+        if (!mFencedNow && steady_clock::now() - mLastBeat >= fence && !mGranted.empty()) {
+            mFencedNow = true;
+            std::set<uint64_t> owners;
+            for (auto& [k, n] : mGranted)
+                owners.insert(std::get<0>(k));
+            mGranted.clear();
+            lock.unlock();
+            ServerLog("configuration " + mCfg + ": no heartbeat for " +
+                      std::to_string(duration_cast<milliseconds>(fence).count()) + " ms: dropping " +
+                      std::to_string(owners.size()) + " semaphore holder(s)");
+            mFenced(owners);
+            lock.lock();
+        }
+    }
+}
+
+bool TXSharedSemaphores::Acquire(const std::string& name, const std::string& key, uint64_t owner,
+                                 const std::string& holder) {
+    {
+        std::lock_guard lock(mMutex);
+        if (std::chrono::steady_clock::now() - mLastBeat >= mLease * 2 / 3)
+            return false; // this server's own lease may be running out: grant nothing
+    }
+    TXLease c(*mEngine);
+    auto r = c->Execute(
+        "INSERT INTO XDS_SEMAPHORE (CFG_NAME, SEMAPHORE_NAME, SEMAPHORE_KEY, SERVER_ID, OWNER_ID, HOLDER, "
+        "ACQUIRED) VALUES (:c, :n, :k, :s, :o, :h, LOCALTIMESTAMP(0)) "
+        "ON CONFLICT (CFG_NAME, SEMAPHORE_NAME, SEMAPHORE_KEY) DO UPDATE SET SERVER_ID = EXCLUDED.SERVER_ID, "
+        "OWNER_ID = EXCLUDED.OWNER_ID, HOLDER = EXCLUDED.HOLDER, ACQUIRED = EXCLUDED.ACQUIRED "
+        "WHERE XDS_SEMAPHORE.SERVER_ID = EXCLUDED.SERVER_ID AND XDS_SEMAPHORE.OWNER_ID = EXCLUDED.OWNER_ID "
+        "OR NOT " +
+            LiveHolder("XDS_SEMAPHORE") + " RETURNING OWNER_ID",
+        {P("c", mCfg), P("n", name), P("k", key), P("s", mServerId), P("o", owner), P("h", holder)});
+    if (r.rows.empty())
+        return false;
+    std::lock_guard lock(mMutex);
+    mGranted[{owner, name, key}] = 1;
+    return true;
+}
+
+void TXSharedSemaphores::Forget(uint64_t owner, const std::string& name, const std::string& key) {
+    std::lock_guard lock(mMutex);
+    mGranted.erase({owner, name, key});
+}
+
+void TXSharedSemaphores::Release(const std::string& name, const std::string& key, uint64_t owner) {
+    Forget(owner, name, key);
+    TXLease c(*mEngine);
+    c->Execute("DELETE FROM XDS_SEMAPHORE WHERE CFG_NAME = :c AND SEMAPHORE_NAME = :n AND SEMAPHORE_KEY = :k "
+               "AND SERVER_ID = :s AND OWNER_ID = :o",
+               {P("c", mCfg), P("n", name), P("k", key), P("s", mServerId), P("o", owner)});
+}
+
+void TXSharedSemaphores::ReleaseAll(uint64_t owner) {
+    {
+        std::lock_guard lock(mMutex);
+        bool any = false;
+        for (auto it = mGranted.begin(); it != mGranted.end();)
+            if (std::get<0>(it->first) == owner) {
+                it = mGranted.erase(it);
+                any = true;
+            } else {
+                ++it;
+            }
+        if (!any)
+            return; // nothing was granted to it here: spare the round trip
+    }
+    TXLease c(*mEngine);
+    c->Execute("DELETE FROM XDS_SEMAPHORE WHERE CFG_NAME = :c AND SERVER_ID = :s AND OWNER_ID = :o",
+               {P("c", mCfg), P("s", mServerId), P("o", owner)});
+}
+
+void TXSharedSemaphores::WaitFor(const std::string& name, const std::string& key, uint64_t owner,
+                                 const std::string& holder, std::function<void()> granted) {
+    {
+        std::lock_guard lock(mMutex);
+        mWaiters.push_back({name, key, holder, owner, std::move(granted)});
+        mPoked = true;
+    }
+    mWake.notify_all();
+}
+
+void TXSharedSemaphores::CancelWait(uint64_t owner) {
+    std::lock_guard lock(mMutex);
+    std::erase_if(mWaiters, [&](const TXWaiter& w) { return w.owner == owner; });
+}
+
+std::vector<TXSharedSemaphoreRow> TXSharedSemaphores::List() {
+    TXLease c(*mEngine);
+    auto r = c->Execute("SELECT M.SEMAPHORE_NAME, M.SEMAPHORE_KEY, S.ADDRESS, M.HOLDER, "
+                        "CAST(M.ACQUIRED AS VARCHAR(19)) FROM XDS_SEMAPHORE M JOIN XDS_SERVER S ON "
+                        "S.SERVER_ID = M.SERVER_ID WHERE M.CFG_NAME = :c AND " +
+                            LiveHolder("M") + " ORDER BY 1, 2",
+                        {P("c", mCfg)});
+    std::vector<TXSharedSemaphoreRow> out;
+    for (auto& row : r.rows)
+        out.push_back(
+            {row[0].AsString(), row[1].AsString(), row[2].AsString(), row[3].AsString(), row[4].AsString()});
+    return out;
+}
+
+std::vector<std::vector<std::string>> TXSharedSemaphores::Servers() {
+    TXLease c(*mEngine);
+    auto r =
+        c->Execute("SELECT SERVER_ID, ADDRESS, CAST(STARTED AS VARCHAR(19)) FROM XDS_SERVER WHERE SEEN > "
+                   "now() - INTERVAL '" +
+                       std::to_string(mLease.count()) + " milliseconds' ORDER BY ADDRESS",
+                   {});
+    std::vector<std::vector<std::string>> out;
+    for (auto& row : r.rows)
+        out.push_back({row[0].AsString(), row[1].AsString(), row[2].AsString()});
+    return out;
+}
