@@ -680,6 +680,8 @@ void TXDataServer::Dispatch(TXServerConnection& c, TXTCPPack& p) {
         HandleCfg(c, p);
     else if (service == "SESS")
         HandleSess(c, p);
+    else if (service == "ADMIN")
+        HandleAdmin(c, p);
     else if (service == "ERR")
         ServerLog("connection " + std::to_string(c.id) + ": ignored ERR " + p.Command + " from the client");
     else

@@ -88,6 +88,8 @@ private:
     void HandleAuth(TXServerConnection& c, const TXTCPPack& p);
     void HandleCfg(TXServerConnection& c, const TXTCPPack& p);
     void HandleSess(TXServerConnection& c, const TXTCPPack& p);
+    // STATUS: this server's connections and sessions, the configuration's servers and semaphores.
+    void HandleAdmin(TXServerConnection& c, const TXTCPPack& p);
     // UPGRADEBEGIN, UPGRADEEND and SETVERSION (the configuration is known and logged in).
     void HandleUpgrade(TXServerConnection& c, const TXTCPPack& p, TXData& d, const std::string& cfgName,
                        const std::shared_ptr<TXServerConfiguration>& cfg);

@@ -27,6 +27,9 @@ void TXServerConfiguration::OpenNow() {
     std::string error;
     try {
         engine = TXEngine::Open(mDef.engine, mDef.location);
+        engine->SetLog([name = mDef.name](const std::string& line) {
+            ServerLog("configuration " + name + ": " + line);
+        });
         if (engine->EngineName() == "postgres") {
             shared = std::make_shared<TXSharedSemaphores>(engine, mDef.name, mTier.serverId, mTier.lease,
                                                           mTier.fenced);

@@ -3,6 +3,8 @@
 #include "server/UXServerLog.h"
 #include "server/engines/UXEngine.h"
 
+#include <utility>
+
 namespace {
 
 TXEngineParam P(std::string name, std::string value) {
@@ -77,8 +79,12 @@ void TXSharedSemaphores::Start() {
 }
 
 void TXSharedSemaphores::SetAddress(const std::string& address) {
-    std::lock_guard lock(mMutex);
-    mAddress = address;
+    {
+        std::lock_guard lock(mMutex);
+        mAddress = address;
+        mAddressDirty = mPoked = true;
+    }
+    mWake.notify_all();
 }
 
 void TXSharedSemaphores::Beat() {
@@ -116,8 +122,9 @@ void TXSharedSemaphores::HeartbeatLoop() {
         if (mStopping)
             break;
         std::vector<TXWaiter> waiters = mWaiters;
+        const bool addressDirty = std::exchange(mAddressDirty, false);
         lock.unlock();
-        if (steady_clock::now() >= nextBeat) {
+        if (steady_clock::now() >= nextBeat || addressDirty) {
             nextBeat = steady_clock::now() + every;
             try {
                 Beat();

@@ -81,7 +81,8 @@ private:
     std::mutex mMutex;
     std::condition_variable mWake;
     bool mStopping = false;
-    bool mPoked = false; // a waiter arrived
+    bool mPoked = false;        // a waiter arrived or the address changed
+    bool mAddressDirty = false; // the next round beats at once
     std::string mAddress;
     std::chrono::steady_clock::time_point mLastBeat;
     bool mFencedNow = false;

@@ -3,6 +3,7 @@ find_package(nlohmann_json REQUIRED)
 find_package(SQLite3 REQUIRED)
 sv_library(sv_server SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/UXDataServer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UXDataServerStatus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UXDataServerUpgrade.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UXSchemaUpgrade.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UXSemaphoreTable.cpp

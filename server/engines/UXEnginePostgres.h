@@ -4,6 +4,9 @@
 
 #include "server/engines/UXEngineBase.h"
 
+#include <chrono>
+#include <mutex>
+
 class TXEnginePostgres : public TXEngineBase {
 public:
     explicit TXEnginePostgres(std::string conninfo);
@@ -17,5 +20,14 @@ protected:
     std::vector<std::string> ColumnsOf(TXEngineConnection& c, const std::string& table) override;
 
 private:
+    // PostgreSQL went away (first failure) or answers again; refused counts the requests that found
+    // no connection meanwhile.
+    void Lost(const std::string& why);
+    void Answered();
+
     std::string mConninfo;
+    std::mutex mHealthMutex;
+    bool mDown = false;
+    std::chrono::steady_clock::time_point mDownSince;
+    uint64_t mRefused = 0;
 };

@@ -4,7 +4,9 @@
 #include "UTierFixture.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <random>
 #include <vector>
@@ -25,6 +27,20 @@ bool Arrives(TTestClient& c, const std::string& service, const std::string& comm
     } catch (const std::runtime_error&) {
         return false;
     }
+}
+
+// Output and exit status of the admin tool.
+std::pair<std::string, int> Admin(const std::string& args) {
+    const std::string cmd =
+        std::string(std::getenv("SV_BUILD_DIR")) + "/admin/sarvolentis-admin " + args + " 2>&1";
+    FILE* f = popen(cmd.c_str(), "r");
+    std::string out;
+    std::array<char, 4096> buf;
+    size_t n = 0;
+    while ((n = fread(buf.data(), 1, buf.size(), f)) > 0)
+        out.append(buf.data(), n);
+    const int status = pclose(f);
+    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
 } // namespace
@@ -237,4 +253,31 @@ TEST_F(TierTest, AClientThatLosesItsServerGoesOnThroughTheOther) {
                     std::chrono::milliseconds(kLeaseMs) + 10s)
                   .count(),
               0);
+}
+
+TEST_F(TierTest, StatusShowsWhichServerEachSessionReachedAndTheSemaphoresHeld) {
+    auto a = Connect(*s1);
+    auto b = Connect(*s2);
+    TSess sa(*a, 0, "SARVOLENTIS", "login");
+    TSess sb(*b, 0);
+    ASSERT_EQ(sa.Acquire("SMF_PRJ", "31"), "SEMAPHOREACQUIRED");
+    const std::string p1 = "127.0.0.1:" + std::to_string(s1->Port()),
+                      p2 = "127.0.0.1:" + std::to_string(s2->Port());
+    auto [out, status] = Admin("status --server " + p1 + " --server " + p2);
+    EXPECT_EQ(status, 0) << out;
+    // Each server lists its own sessions; the semaphore names its holder and the holder's server.
+    const size_t second = out.find("server " + p2);
+    ASSERT_NE(second, std::string::npos) << out;
+    const std::string one = out.substr(0, second), two = out.substr(second);
+    EXPECT_NE(one.find("session " + std::to_string(sa.Ssid()) + " login"), std::string::npos) << out;
+    EXPECT_NE(two.find("session " + std::to_string(sb.Ssid()) + " geral"), std::string::npos) << out;
+    EXPECT_NE(out.find("semaphore SMF_PRJ 31: connection " + std::to_string(a->Id())), std::string::npos)
+        << out;
+    EXPECT_NE(out.find(" on " + p1 + " since "), std::string::npos) << out;
+
+    s2->Kill();
+    std::tie(out, status) = Admin("status --timeout 2 --server " + p1 + " --server " + p2);
+    EXPECT_EQ(status, 1) << "a server that does not answer is reported";
+    EXPECT_NE(out.find("server " + p2 + ": cannot connect"), std::string::npos) << out;
+    EXPECT_NE(out.find("semaphore SMF_PRJ 31"), std::string::npos) << out;
 }
