@@ -445,10 +445,16 @@ std::unique_ptr<TXEngineConnection> TXEnginePostgres::Connect() {
 }
 
 bool TXEnginePostgres::Usable(TXEngineConnection& c) {
-    if (static_cast<TXPgConnection&>(c).Healthy())
-        return true;
-    Lost("a connection broke");
-    return false;
+    return static_cast<TXPgConnection&>(c).Healthy();
+}
+
+void TXEnginePostgres::Release(std::unique_ptr<TXEngineConnection> c) {
+    if (c && !static_cast<TXPgConnection&>(*c).Healthy()) {
+        Lost("a connection broke");
+        std::lock_guard lock(mHealthMutex);
+        ++mRefused;
+    }
+    TXEngineBase::Release(std::move(c));
 }
 
 void TXEnginePostgres::Lost(const std::string& why) {
@@ -460,6 +466,8 @@ void TXEnginePostgres::Lost(const std::string& why) {
         mDownSince = std::chrono::steady_clock::now();
         mRefused = 0;
     }
+    // The idle connections went to the same server: none of them would serve the next request.
+    DropPool();
     std::string text = why;
     for (auto& ch : text)
         if (ch == '\n')

@@ -13,6 +13,9 @@ public:
     ~TXEnginePostgres() override;
     std::string_view EngineName() const override { return "postgres"; }
 
+    // A connection that broke under its request counts that request as refused.
+    void Release(std::unique_ptr<TXEngineConnection> c) override;
+
 protected:
     std::unique_ptr<TXEngineConnection> Connect() override;
     bool Usable(TXEngineConnection& c) override;
