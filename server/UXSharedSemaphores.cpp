@@ -63,10 +63,13 @@ void TXSharedSemaphores::Start() {
         c->Begin();
         // Servers starting together would collide in the catalog otherwise.
         c->Execute("SELECT pg_advisory_xact_lock(5821074)", {});
-        c->Execute("CREATE TABLE IF NOT EXISTS XDS_SERVER (SERVER_ID VARCHAR(40) NOT NULL PRIMARY KEY, "
-                   "ADDRESS VARCHAR(200) NOT NULL, STARTED TIMESTAMP(0) NOT NULL, SEEN TIMESTAMPTZ NOT NULL)",
-                   {});
-        c->Execute("CREATE TABLE IF NOT EXISTS XDS_SEMAPHORE (CFG_NAME VARCHAR(128) NOT NULL, "
+        // Unlogged: a grant costs no WAL flush. A crash of PostgreSQL empties them; the heartbeat sees
+        // the restart and drops this server's holders, as it does when the lease may have run out.
+        c->Execute(
+            "CREATE UNLOGGED TABLE IF NOT EXISTS XDS_SERVER (SERVER_ID VARCHAR(40) NOT NULL PRIMARY KEY, "
+            "ADDRESS VARCHAR(200) NOT NULL, STARTED TIMESTAMP(0) NOT NULL, SEEN TIMESTAMPTZ NOT NULL)",
+            {});
+        c->Execute("CREATE UNLOGGED TABLE IF NOT EXISTS XDS_SEMAPHORE (CFG_NAME VARCHAR(128) NOT NULL, "
                    "SEMAPHORE_NAME VARCHAR(128) NOT NULL, SEMAPHORE_KEY VARCHAR(512) NOT NULL, "
                    "SERVER_ID VARCHAR(40) NOT NULL, OWNER_ID BIGINT NOT NULL, HOLDER VARCHAR(200), "
                    "ACQUIRED TIMESTAMP(0) NOT NULL, "
@@ -94,6 +97,8 @@ void TXSharedSemaphores::Beat() {
         address = mAddress;
     }
     TXLease c(*mEngine);
+    auto started = c->Execute("SELECT CAST(pg_postmaster_start_time() AS VARCHAR(40))", {});
+    const std::string since = started.rows.empty() ? std::string() : started.rows[0][0].AsString();
     auto r = c->Execute("UPDATE XDS_SERVER SET SEEN = now(), ADDRESS = :a WHERE SERVER_ID = :s",
                         {P("a", address), P("s", mServerId)});
     if (r.affected == 0)
@@ -103,9 +108,23 @@ void TXSharedSemaphores::Beat() {
     // Grants of dead servers go, so that the administrator sees only what is really held.
     c->Execute("DELETE FROM XDS_SEMAPHORE M WHERE NOT " + LiveHolder("M"), {});
     c->Execute("DELETE FROM XDS_SERVER WHERE SEEN < now() - INTERVAL '1 day'", {});
-    std::lock_guard lock(mMutex);
-    mLastBeat = std::chrono::steady_clock::now();
-    mFencedNow = false;
+    std::set<uint64_t> lost;
+    {
+        std::lock_guard lock(mMutex);
+        mLastBeat = std::chrono::steady_clock::now();
+        mFencedNow = false;
+        if (!mDatabaseSince.empty() && since != mDatabaseSince) {
+            for (auto& [k, n] : mGranted)
+                lost.insert(std::get<0>(k));
+            mGranted.clear();
+        }
+        mDatabaseSince = since;
+    }
+    if (!lost.empty()) {
+        ServerLog("configuration " + mCfg + ": PostgreSQL restarted: dropping " +
+                  std::to_string(lost.size()) + " semaphore holder(s)");
+        mFenced(lost);
+    }
 }
 
 void TXSharedSemaphores::HeartbeatLoop() {

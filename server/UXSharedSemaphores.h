@@ -86,6 +86,7 @@ private:
     std::string mAddress;
     std::chrono::steady_clock::time_point mLastBeat;
     bool mFencedNow = false;
+    std::string mDatabaseSince; // PostgreSQL's start time at the last heartbeat
     std::map<std::tuple<uint64_t, std::string, std::string>, int> mGranted; // what this server holds
     std::vector<TXWaiter> mWaiters;
     std::thread mThread;
