@@ -109,20 +109,28 @@ void TXSharedSemaphores::Beat() {
     c->Execute("DELETE FROM XDS_SEMAPHORE M WHERE NOT " + LiveHolder("M"), {});
     c->Execute("DELETE FROM XDS_SERVER WHERE SEEN < now() - INTERVAL '1 day'", {});
     std::set<uint64_t> lost;
+    std::string why;
     {
         std::lock_guard lock(mMutex);
-        mLastBeat = std::chrono::steady_clock::now();
-        mFencedNow = false;
-        if (!mDatabaseSince.empty() && since != mDatabaseSince) {
+        const auto now = std::chrono::steady_clock::now();
+        // A restart of PostgreSQL emptied the unlogged grants; a beat this late (the process was
+        // frozen, say) may come after another server took them over.
+        if (!mDatabaseSince.empty() && since != mDatabaseSince)
+            why = "PostgreSQL restarted";
+        else if (now - mLastBeat >= mLease * 2 / 3)
+            why = "the heartbeat came late";
+        if (!why.empty()) {
             for (auto& [k, n] : mGranted)
                 lost.insert(std::get<0>(k));
             mGranted.clear();
         }
+        mLastBeat = now;
+        mFencedNow = false;
         mDatabaseSince = since;
     }
     if (!lost.empty()) {
-        ServerLog("configuration " + mCfg + ": PostgreSQL restarted: dropping " +
-                  std::to_string(lost.size()) + " semaphore holder(s)");
+        ServerLog("configuration " + mCfg + ": " + why + ": dropping " + std::to_string(lost.size()) +
+                  " semaphore holder(s)");
         mFenced(lost);
     }
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <mutex>
 #include <random>
@@ -105,6 +106,22 @@ TEST_F(TierTest, ALiveHolderKeepsItsSemaphoreLongPastTheLease) {
         ASSERT_EQ(other.Acquire("SMF_PRJ", "1"), "SEMAPHOREINUSE");
         std::this_thread::sleep_for(100ms);
     }
+}
+
+// A server frozen past the lease looks dead: its grant goes to the other server, and once it runs
+// again it drops the holder's connection rather than let two sessions believe they hold it.
+TEST_F(TierTest, AFrozenServerLosesItsGrantAndDropsTheHolderWhenItRunsAgain) {
+    auto a = Connect(*s1);
+    auto b = Connect(*s2);
+    TSess holder(*a, 0), other(*b, 0);
+    ASSERT_EQ(holder.Acquire("SMF_PRJ", "9"), "SEMAPHOREACQUIRED");
+    ASSERT_EQ(kill(s1->Pid(), SIGSTOP), 0);
+    const auto took = Until([&] { return other.Acquire("SMF_PRJ", "9") == "SEMAPHOREACQUIRED"; },
+                            std::chrono::milliseconds(kLeaseMs) + 10s);
+    kill(s1->Pid(), SIGCONT);
+    ASSERT_GE(took.count(), 0);
+    EXPECT_TRUE(a->WaitClosed(10000)) << "the frozen server kept a holder whose grant was taken over";
+    EXPECT_EQ(other.Acquire("SMF_PRJ", "9"), "SEMAPHOREACQUIRED") << "still the other server's";
 }
 
 // Many clients of both servers ask for one semaphore at the same moment: one of them gets it.
