@@ -174,7 +174,8 @@ void TXDataServer::Start() {
     ev.data.fd = mWakeFd;
     epoll_ctl(mEpollFd, EPOLL_CTL_ADD, mWakeFd, &ev);
 
-    ServerLog("listening on " + host + ":" + std::to_string(mPort) + " (server " + mServerId + ")");
+    ServerLog("server id " + mServerId);
+    ServerLog("listening on " + host + ":" + std::to_string(mPort));
     for (auto& [name, cfg] : mConfigs)
         cfg->SetAddress(host + ":" + std::to_string(mPort));
     if (!mOptions.portFile.empty())
