@@ -5,6 +5,7 @@
 #include "UTierFixture.h"
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <random>
 #include <set>
@@ -36,7 +37,11 @@ TEST_F(TierTest, FiftyClientsKeepEveryCommitAndLoseNoUpdateWhenAServerIsKilled) 
     const auto start = std::chrono::steady_clock::now();
     const auto stopAt = start + runFor;
     std::atomic<bool> killed{false};
-    std::atomic<int64_t> afterKill{0}; // commits of survivors acknowledged after the kill
+    // The survivors go on past the end until enough commits followed the kill (bounded).
+    constexpr int kAfterKill = 25;
+    std::atomic<int64_t> firstAfterKillMs{-1}; // since the kill
+    std::atomic<int64_t> afterKill{0};         // commits of survivors acknowledged after the kill
+    std::atomic<std::chrono::steady_clock::time_point> killedAt{};
     std::atomic<int> errors{0};
     std::mutex m;
     std::set<std::pair<int, int>> acknowledged;
@@ -51,7 +56,14 @@ TEST_F(TierTest, FiftyClientsKeepEveryCommitAndLoseNoUpdateWhenAServerIsKilled) 
             try {
                 auto c = Connect(server);
                 TSess s(*c, 0);
-                while (std::chrono::steady_clock::now() < stopAt) {
+                auto going = [&] {
+                    const auto now = std::chrono::steady_clock::now();
+                    if (now < stopAt)
+                        return true;
+                    return id % 2 == 1 && afterKill < kAfterKill &&
+                           now < stopAt + std::chrono::milliseconds(kLeaseMs) + 20s;
+                };
+                while (going()) {
                     if (s.Acquire("SMF_COUNTER", "1") != "SEMAPHOREACQUIRED") {
                         std::this_thread::sleep_for(std::chrono::milliseconds(10 + rng() % 30));
                         continue;
@@ -73,8 +85,10 @@ TEST_F(TierTest, FiftyClientsKeepEveryCommitAndLoseNoUpdateWhenAServerIsKilled) 
                         std::lock_guard lock(m);
                         acknowledged.insert({id, seq});
                     }
-                    if (killed)
-                        ++afterKill;
+                    if (killed && afterKill++ == 0)
+                        firstAfterKillMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - killedAt.load())
+                                               .count();
                     s.Release("SMF_COUNTER", "1");
                 }
             } catch (const std::exception& e) {
@@ -88,16 +102,17 @@ TEST_F(TierTest, FiftyClientsKeepEveryCommitAndLoseNoUpdateWhenAServerIsKilled) 
         });
 
     std::this_thread::sleep_until(start + runFor / 2);
+    killedAt = std::chrono::steady_clock::now();
     killed = true;
     s1->Kill();
-    const auto killedAt = std::chrono::steady_clock::now();
     for (auto& t : clients)
         t.join();
     EXPECT_EQ(errors.load(), 0) << firstError;
     // A semaphore held on the killed server comes free within the lease: the survivors went on.
-    EXPECT_GT(afterKill.load(), 0)
-        << "no commit after the kill within "
-        << std::chrono::duration_cast<std::chrono::milliseconds>(stopAt - killedAt).count() << " ms";
+    EXPECT_GE(afterKill.load(), kAfterKill);
+    EXPECT_GE(firstAfterKillMs.load(), 0);
+    EXPECT_LE(firstAfterKillMs.load(), kLeaseMs + 5000)
+        << "the killed server's semaphore stayed held too long";
 
     auto c = Connect(*s2);
     TSess s(*c, 0);
@@ -113,5 +128,6 @@ TEST_F(TierTest, FiftyClientsKeepEveryCommitAndLoseNoUpdateWhenAServerIsKilled) 
     // Each transaction adds one row and one to the counter: a lost update or half a transaction shows.
     EXPECT_EQ(counter.rows.at(0).at(0).AsInt64(), static_cast<int64_t>(stored.size()));
     EXPECT_GE(stored.size(), acknowledged.size());
-    RecordProperty("commits", static_cast<int>(stored.size()));
+    std::printf("%zu commits in %d s, %lld after the kill\n", stored.size(), RunSeconds(),
+                static_cast<long long>(afterKill.load()));
 }
