@@ -6,6 +6,7 @@
 
 #include "foundation/UXData.h"
 #include "foundation/UXTCPPack.h"
+#include "foundation/UXText.h"
 #include "server/UXSemaphoreTable.h"
 #include "server/UXSerialQueue.h"
 #include "server/UXServerConfiguration.h"
@@ -14,18 +15,6 @@
 #include "server/UXServerSession.h"
 #include "server/UXSharedSemaphores.h"
 
-#include <algorithm>
-#include <cctype>
-
-namespace {
-
-std::string Upper(std::string_view s) {
-    std::string u(s);
-    std::transform(u.begin(), u.end(), u.begin(), [](unsigned char c) { return std::toupper(c); });
-    return u;
-}
-
-} // namespace
 
 void TXDataServer::HandleAdmin(TXServerConnection& c, const TXTCPPack& p) {
     if (p.Command != "STATUS") {
@@ -59,7 +48,7 @@ void TXDataServer::HandleAdmin(TXServerConnection& c, const TXTCPPack& p) {
     }
     std::string local;
     if (!cfg->Shared())
-        for (const auto& [name, key, owner] : mSemaphores->List(Upper(cfg->Name()))) {
+        for (const auto& [name, key, owner] : mSemaphores->List(UpperCase(cfg->Name()))) {
             auto h = holders.find(owner);
             local += "  semaphore " + name + " " + key + ": " +
                      (h == holders.end() ? "a closing session" : h->second) + "\n";

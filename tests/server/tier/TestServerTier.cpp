@@ -298,3 +298,16 @@ TEST_F(TierTest, StatusShowsWhichServerEachSessionReachedAndTheSemaphoresHeld) {
     EXPECT_NE(out.find("server " + p2 + ": cannot connect"), std::string::npos) << out;
     EXPECT_NE(out.find("semaphore SMF_PRJ 31"), std::string::npos) << out;
 }
+
+// A SQLite configuration keeps its semaphores in its one server's memory; status shows them too.
+TEST(TierStatus, ASQLiteServerListsItsInMemorySemaphores) {
+    DataServerProcess server;
+    auto c = TierTest::Connect(server);
+    TSess s(*c, 0);
+    ASSERT_EQ(s.Acquire("SMF_PRJ", "4"), "SEMAPHOREACQUIRED");
+    auto [out, status] = Admin("status --server 127.0.0.1:" + std::to_string(server.Port()));
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("configuration SARVOLENTIS (sqlite)"), std::string::npos) << out;
+    EXPECT_NE(out.find("semaphore SMF_PRJ 4: connection " + std::to_string(c->Id())), std::string::npos)
+        << out;
+}

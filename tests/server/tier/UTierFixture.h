@@ -36,6 +36,7 @@ protected:
         return std::make_unique<DataServerProcess>(o);
     }
 
+public:
     // Connected and logged in to the configuration (waiting while it is still opening).
     static std::unique_ptr<TTestClient> Connect(DataServerProcess& s) {
         for (int attempt = 0; attempt < 100; ++attempt) {
@@ -63,6 +64,7 @@ protected:
         throw std::runtime_error("the configuration did not open");
     }
 
+protected:
     // Polls until cond holds; the time it took, or -1 ms when it did not within the limit.
     static std::chrono::milliseconds Until(const std::function<bool()>& cond,
                                            std::chrono::milliseconds limit) {
