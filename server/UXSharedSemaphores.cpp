@@ -90,13 +90,26 @@ void TXSharedSemaphores::SetAddress(const std::string& address) {
     mWake.notify_all();
 }
 
+// On a connection of its own: with every pooled one in a client's transaction the heartbeat still
+// beats. A failed beat drops it; the next one connects again.
 void TXSharedSemaphores::Beat() {
+    if (!mBeatConn)
+        mBeatConn = mEngine->OpenOwn();
+    try {
+        BeatOn(*mBeatConn);
+    } catch (...) {
+        mBeatConn.reset();
+        throw;
+    }
+}
+
+void TXSharedSemaphores::BeatOn(TXEngineConnection& conn) {
     std::string address;
     {
         std::lock_guard lock(mMutex);
         address = mAddress;
     }
-    TXLease c(*mEngine);
+    TXEngineConnection* c = &conn;
     auto started = c->Execute("SELECT CAST(pg_postmaster_start_time() AS VARCHAR(40))", {});
     const std::string since = started.rows.empty() ? std::string() : started.rows[0][0].AsString();
     auto r = c->Execute("UPDATE XDS_SERVER SET SEEN = now(), ADDRESS = :a WHERE SERVER_ID = :s",

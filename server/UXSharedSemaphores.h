@@ -25,6 +25,7 @@
 #include <vector>
 
 class TXEngine;
+class TXEngineConnection;
 
 struct TXSharedSemaphoreRow {
     std::string name, key, server, holder, acquired;
@@ -68,7 +69,8 @@ private:
         uint64_t owner = 0;
         std::function<void()> granted;
     };
-    void Beat();
+    void Beat(); // heartbeat thread (and Start, before it runs)
+    void BeatOn(TXEngineConnection& c);
     void HeartbeatLoop();
     void Forget(uint64_t owner, const std::string& name, const std::string& key);
     std::string LiveHolder(const std::string& table) const;
@@ -89,5 +91,6 @@ private:
     std::string mDatabaseSince; // PostgreSQL's start time at the last heartbeat
     std::map<std::tuple<uint64_t, std::string, std::string>, int> mGranted; // what this server holds
     std::vector<TXWaiter> mWaiters;
+    std::unique_ptr<TXEngineConnection> mBeatConn; // the heartbeat's own
     std::thread mThread;
 };

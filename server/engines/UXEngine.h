@@ -84,6 +84,9 @@ public:
     virtual std::unique_ptr<TXEngineConnection> Acquire() = 0; // from the pool (may block a worker thread)
     virtual void
     Release(std::unique_ptr<TXEngineConnection> c) = 0; // back to the pool, rolled back if needed
+    // A connection outside the pool, for work that must not wait behind the clients' transactions
+    // (the semaphores' heartbeat). Throws EXEngineError.
+    virtual std::unique_ptr<TXEngineConnection> OpenOwn() = 0;
 
     virtual TXVersion StoredVersion() = 0; // Invalid when none stored
     virtual void StoreVersion(const TXVersion& v) = 0;

@@ -444,6 +444,10 @@ std::unique_ptr<TXEngineConnection> TXEnginePostgres::Connect() {
     }
 }
 
+std::unique_ptr<TXEngineConnection> TXEnginePostgres::OpenOwn() {
+    return std::make_unique<TXPgConnection>(mConninfo);
+}
+
 bool TXEnginePostgres::Usable(TXEngineConnection& c) {
     return static_cast<TXPgConnection&>(c).Healthy();
 }

@@ -15,6 +15,8 @@ public:
 
     // A connection that broke under its request counts that request as refused.
     void Release(std::unique_ptr<TXEngineConnection> c) override;
+    // Not counted among the clients' refused requests.
+    std::unique_ptr<TXEngineConnection> OpenOwn() override;
 
 protected:
     std::unique_ptr<TXEngineConnection> Connect() override;
