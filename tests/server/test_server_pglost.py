@@ -75,7 +75,16 @@ class Cluster:
             self.log.close()
 
 
-@unittest.skipUnless(PGBIN and os.path.exists(PGBIN + "/initdb"), "no PostgreSQL installed")
+def have_postgres():
+    import pwd
+    try:
+        pwd.getpwnam("postgres")
+    except KeyError:
+        return False
+    return bool(PGBIN) and os.path.exists(PGBIN + "/initdb")
+
+
+@unittest.skipUnless(have_postgres(), "no PostgreSQL installed")
 class PostgresLost(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix="sv-pglost-")
