@@ -132,15 +132,13 @@ void TXSharedSemaphores::BeatOn(TXEngineConnection& conn) {
             why = "PostgreSQL restarted";
         else if (now - mLastBeat >= mLease * 2 / 3)
             why = "the heartbeat came late";
-        if (!why.empty()) {
-            for (auto& [k, n] : mGranted)
-                lost.insert(std::get<0>(k));
-            mGranted.clear();
-        }
         mLastBeat = now;
         mFencedNow = false;
         mDatabaseSince = since;
     }
+    if (!why.empty())
+        lost = TakeGranted();
+    Sweep(*c);
     if (!lost.empty()) {
         ServerLog("configuration " + mCfg + ": " + why + ": dropping " + std::to_string(lost.size()) +
                   " semaphore holder(s)");
@@ -190,20 +188,26 @@ void TXSharedSemaphores::HeartbeatLoop() {
                         break;
                     }
             }
-            if (still)
+            if (still) {
                 w.granted();
-            else
+                continue;
+            }
+            try {
                 Release(w.name, w.key, w.owner); // cancelled meanwhile
+            } catch (const std::exception&) {
+                // the next heartbeat's sweep takes it
+            }
         }
         lock.lock();
         // Past two thirds of the lease without a heartbeat another server may soon take these over.
-        if (!mFencedNow && steady_clock::now() - mLastBeat >= fence && !mGranted.empty()) {
+        if (!mFencedNow && steady_clock::now() - mLastBeat >= fence) {
             mFencedNow = true;
-            std::set<uint64_t> owners;
-            for (auto& [k, n] : mGranted)
-                owners.insert(std::get<0>(k));
-            mGranted.clear();
             lock.unlock();
+            const std::set<uint64_t> owners = TakeGranted();
+            if (owners.empty()) {
+                lock.lock();
+                continue;
+            }
             ServerLog("configuration " + mCfg + ": no heartbeat for " +
                       std::to_string(duration_cast<milliseconds>(fence).count()) + " ms: dropping " +
                       std::to_string(owners.size()) + " semaphore holder(s)");
@@ -220,6 +224,11 @@ bool TXSharedSemaphores::Acquire(const std::string& name, const std::string& key
         if (std::chrono::steady_clock::now() - mLastBeat >= mLease * 2 / 3)
             return false; // this server's own lease may be running out: grant nothing
     }
+    bool added = false; // listed before the INSERT, so that no sweep takes the new row for a stale one
+    {
+        std::lock_guard lock(mGrantMutex);
+        added = mGranted.try_emplace({owner, name, key}, 1).second;
+    }
     TXLease c(*mEngine);
     auto r = c->Execute(
         "INSERT INTO XDS_SEMAPHORE (CFG_NAME, SEMAPHORE_NAME, SEMAPHORE_KEY, SERVER_ID, OWNER_ID, HOLDER, "
@@ -230,16 +239,41 @@ bool TXSharedSemaphores::Acquire(const std::string& name, const std::string& key
         "OR NOT " +
             LiveHolder("XDS_SEMAPHORE") + " RETURNING OWNER_ID",
         {P("c", mCfg), P("n", name), P("k", key), P("s", mServerId), P("o", owner), P("h", holder)});
-    if (r.rows.empty())
-        return false;
-    std::lock_guard lock(mMutex);
-    mGranted[{owner, name, key}] = 1;
-    return true;
+    if (r.rows.empty() && added) {
+        std::lock_guard lock(mGrantMutex);
+        mGranted.erase({owner, name, key});
+    }
+    return !r.rows.empty();
 }
 
 void TXSharedSemaphores::Forget(uint64_t owner, const std::string& name, const std::string& key) {
-    std::lock_guard lock(mMutex);
+    std::lock_guard lock(mGrantMutex);
     mGranted.erase({owner, name, key});
+}
+
+std::set<uint64_t> TXSharedSemaphores::TakeGranted() {
+    std::lock_guard lock(mGrantMutex);
+    std::set<uint64_t> owners;
+    for (auto& [k, n] : mGranted)
+        owners.insert(std::get<0>(k));
+    mGranted.clear();
+    return owners;
+}
+
+// This server's grants that no session of it holds any more: released while the database did not
+// answer, or dropped by a fence. The registry is held throughout, so a grant being acquired (listed
+// before its INSERT) is never taken for one of them.
+void TXSharedSemaphores::Sweep(TXEngineConnection& c) {
+    std::lock_guard lock(mGrantMutex);
+    std::string held;
+    std::set<uint64_t> owners;
+    for (auto& [k, n] : mGranted)
+        owners.insert(std::get<0>(k));
+    for (uint64_t o : owners)
+        held += (held.empty() ? "" : ", ") + std::to_string(static_cast<int64_t>(o));
+    c.Execute("DELETE FROM XDS_SEMAPHORE WHERE CFG_NAME = :c AND SERVER_ID = :s" +
+                  (held.empty() ? std::string() : " AND OWNER_ID NOT IN (" + held + ")"),
+              {P("c", mCfg), P("s", mServerId)});
 }
 
 void TXSharedSemaphores::Release(const std::string& name, const std::string& key, uint64_t owner) {
@@ -252,7 +286,7 @@ void TXSharedSemaphores::Release(const std::string& name, const std::string& key
 
 void TXSharedSemaphores::ReleaseAll(uint64_t owner) {
     {
-        std::lock_guard lock(mMutex);
+        std::lock_guard lock(mGrantMutex);
         bool any = false;
         for (auto it = mGranted.begin(); it != mGranted.end();)
             if (std::get<0>(it->first) == owner) {

@@ -73,6 +73,8 @@ private:
     void BeatOn(TXEngineConnection& c);
     void HeartbeatLoop();
     void Forget(uint64_t owner, const std::string& name, const std::string& key);
+    std::set<uint64_t> TakeGranted(); // owners of every grant, forgotten
+    void Sweep(TXEngineConnection& c);
     std::string LiveHolder(const std::string& table) const;
 
     std::shared_ptr<TXEngine> mEngine;
@@ -89,6 +91,7 @@ private:
     std::chrono::steady_clock::time_point mLastBeat;
     bool mFencedNow = false;
     std::string mDatabaseSince; // PostgreSQL's start time at the last heartbeat
+    std::mutex mGrantMutex;     // mGranted; held by a sweep throughout
     std::map<std::tuple<uint64_t, std::string, std::string>, int> mGranted; // what this server holds
     std::vector<TXWaiter> mWaiters;
     std::unique_ptr<TXEngineConnection> mBeatConn; // the heartbeat's own

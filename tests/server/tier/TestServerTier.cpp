@@ -124,6 +124,21 @@ TEST_F(TierTest, AFrozenServerLosesItsGrantAndDropsTheHolderWhenItRunsAgain) {
     EXPECT_EQ(other.Acquire("SMF_PRJ", "9"), "SEMAPHOREACQUIRED") << "still the other server's";
 }
 
+// Frozen for less than the lease, nobody took the grant over; the server still drops the holder on
+// waking (it cannot know), and its grant must not stay behind held by nobody.
+TEST_F(TierTest, AHolderDroppedByALateHeartbeatLeavesNoGrantBehind) {
+    auto a = Connect(*s1);
+    auto b = Connect(*s2);
+    TSess holder(*a, 0), other(*b, 0);
+    ASSERT_EQ(holder.Acquire("SMF_PRJ", "10"), "SEMAPHOREACQUIRED");
+    ASSERT_EQ(kill(s1->Pid(), SIGSTOP), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kLeaseMs * 9 / 10));
+    kill(s1->Pid(), SIGCONT);
+    ASSERT_TRUE(a->WaitClosed(10000)) << "the holder was not dropped";
+    EXPECT_GE(Until([&] { return other.Acquire("SMF_PRJ", "10") == "SEMAPHOREACQUIRED"; }, 10s).count(), 0)
+        << "left held by the live server";
+}
+
 // Many clients of both servers ask for one semaphore at the same moment: one of them gets it.
 TEST_F(TierTest, AConcurrentRushGrantsASemaphoreOnce) {
     constexpr int kClients = 12;
