@@ -2,6 +2,7 @@
 
 #include "admin/UXAdminArgs.h"
 #include "admin/UXAdminDialogs.h"
+#include "admin/UXAdminWait.h"
 
 #include "dataserver/UXDataClient.h"
 #include "dataserver/UXSQLSessionGUI.h"
@@ -9,9 +10,6 @@
 #include "foundation/UCp1252.h"
 #include "foundation/UXData.h"
 #include "foundation/UXText.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <algorithm>
 #include <cctype>
@@ -190,23 +188,6 @@ bool IsQuery(const std::string& sql) {
     return word == "SELECT" || word.rfind("WITH", 0) == 0;
 }
 
-// Processes events until done() or until the deadline passes without progress (activity() changing).
-bool Wait(const std::function<bool()>& done, int timeoutMs, const std::function<int64_t()>& activity = {}) {
-    QElapsedTimer t;
-    t.start();
-    int64_t seen = activity ? activity() : 0;
-    while (!done()) {
-        if (activity && activity() != seen) {
-            seen = activity();
-            t.restart();
-        }
-        if (t.elapsed() > timeoutMs)
-            return done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
-
 } // namespace
 
 std::string TXAdminSQL::Help() {
@@ -350,7 +331,7 @@ int TXAdminSQL::Run(const TXAdminSQLOptions& o, std::ostream& out, std::ostream&
     pack.IP = o.host;
     pack.Port = o.port;
     pack.Activate(-1);
-    if (!Wait([&] { return gotId || broken(); }, o.timeoutMs) || !gotId)
+    if (!AdminWait([&] { return gotId || broken(); }, o.timeoutMs) || !gotId)
         return fail(broken() ? brokenText() : "no answer from " + o.host + ":" + std::to_string(o.port));
 
     int checks = 0;
@@ -360,7 +341,7 @@ int TXAdminSQL::Run(const TXAdminSQLOptions& o, std::ostream& out, std::ostream&
         loggedIn = ok;
     };
     dc.CheckCFG(Utf8ToCp1252(o.password), Utf8ToCp1252(o.cfg));
-    if (!Wait([&] { return checks > 0 || broken(); }, o.timeoutMs) || broken())
+    if (!AdminWait([&] { return checks > 0 || broken(); }, o.timeoutMs) || broken())
         return fail(broken() ? brokenText() : "no answer to the login");
     if (!loggedIn)
         return fail("login to configuration " + o.cfg + " refused");
@@ -386,7 +367,7 @@ int TXAdminSQL::Run(const TXAdminSQLOptions& o, std::ostream& out, std::ostream&
         ++activity;
     };
     session.Loaded();
-    if (!Wait([&] { return session.Ready() || !createError.empty() || broken(); }, o.timeoutMs) ||
+    if (!AdminWait([&] { return session.Ready() || !createError.empty() || broken(); }, o.timeoutMs) ||
         !session.Ready())
         return fail(!createError.empty() ? "cannot open a session: " + Cp1252ToUtf8(createError)
                     : broken()           ? brokenText()
@@ -437,7 +418,8 @@ int TXAdminSQL::Run(const TXAdminSQLOptions& o, std::ostream& out, std::ostream&
         session.Select(id);
     else
         session.Command(id);
-    if (!Wait([&] { return done || !sqlError.empty() || broken(); }, o.timeoutMs, [&] { return activity; }))
+    if (!AdminWait([&] { return done || !sqlError.empty() || broken(); }, o.timeoutMs,
+                   [&] { return activity; }))
         return fail("no answer to the statement");
     if (!sqlError.empty()) {
         err << Cp1252ToUtf8(sqlError) << "\n";
@@ -460,6 +442,6 @@ int TXAdminSQL::Run(const TXAdminSQLOptions& o, std::ostream& out, std::ostream&
     out.flush();
     session.Release();
     // Let the FREE go out before the connection closes.
-    Wait([] { return false; }, 0);
+    AdminWait([] { return false; }, 0);
     return 0;
 }

@@ -1,5 +1,6 @@
 // sarvolentis-admin: command-line client of the data server for administrators and scripts.
 #include "admin/UXAdminSQL.h"
+#include "admin/UXAdminStatus.h"
 #include "admin/UXAdminUpgrade.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,8 @@ const char* kUsage = "usage: sarvolentis-admin COMMAND [options]\n"
                      "\n"
                      "commands:\n"
                      "  sql      run one SQL statement on the data server (sarvolentis-admin sql --help)\n"
+                     "  status   what the data servers hold: sessions, servers, semaphores\n"
+                     "           (sarvolentis-admin status --help)\n"
                      "  upgrade  bring configurations up to this program's schema version\n"
                      "           (sarvolentis-admin upgrade --help)\n";
 
@@ -47,6 +50,8 @@ int main(int argc, char** argv) {
     args.erase(args.begin());
     if (command == "sql")
         return RunCommand<TXAdminSQL, TXAdminSQLOptions>(command, args, argc, argv);
+    if (command == "status")
+        return RunCommand<TXAdminStatus, TXAdminStatusOptions>(command, args, argc, argv);
     if (command == "upgrade")
         return RunCommand<TXAdminUpgrade, TXAdminUpgradeOptions>(command, args, argc, argv);
     std::cerr << "sarvolentis-admin: unknown command " << command << "\n" << kUsage;

@@ -12,6 +12,7 @@
 #include "server/UXServerLog.h"
 #include "server/UXServerSession.h"
 #include "server/UXSessRequest.h"
+#include "server/UXSharedSemaphores.h"
 #include "server/UXWorkerPool.h"
 #include "server/engines/UXEngine.h"
 
@@ -25,6 +26,7 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <sys/epoll.h>
@@ -67,6 +69,16 @@ void WritePortFile(const std::string& path, uint16_t port) {
     std::filesystem::rename(tmp, path);
 }
 
+// A server's name among the servers of one database: new at every start.
+std::string NewServerId() {
+    std::random_device rd;
+    std::string id;
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (int i = 0; i < 24; ++i)
+        id += kHex[rd() % 16];
+    return id;
+}
+
 // Known operation names of sessions.
 bool KnownOp(std::string_view op) {
     const std::string u = Upper(op);
@@ -77,9 +89,13 @@ bool KnownOp(std::string_view op) {
 
 TXDataServer::TXDataServer(TXServerOptions options)
     : mOptions(std::move(options)), mPool(std::make_unique<TXWorkerPool>(4, 256)),
-      mSemaphores(std::make_unique<TXSemaphoreTable>()) {
+      mSemaphores(std::make_unique<TXSemaphoreTable>()), mServerId(NewServerId()) {
+    TXTierSettings tier;
+    tier.serverId = mServerId;
+    tier.lease = std::chrono::milliseconds(mOptions.leaseMs);
+    tier.fenced = [this](const std::set<uint64_t>& owners) { Post([this, owners] { DropHolders(owners); }); };
     for (const auto& def : mOptions.configurations)
-        mConfigs[Upper(def.name)] = std::make_shared<TXServerConfiguration>(def);
+        mConfigs[Upper(def.name)] = std::make_shared<TXServerConfiguration>(def, tier);
     mWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 
@@ -88,6 +104,9 @@ TXDataServer::~TXDataServer() {
     // is joined.
     Stop();
     mPool->Shutdown();
+    // Their heartbeats call back into this server: they end first.
+    for (auto& [name, cfg] : mConfigs)
+        cfg->Close();
     for (auto& [key, c] : mConnections) {
         std::lock_guard lock(c->outlet->mutex);
         c->outlet->fd = -1;
@@ -155,7 +174,10 @@ void TXDataServer::Start() {
     ev.data.fd = mWakeFd;
     epoll_ctl(mEpollFd, EPOLL_CTL_ADD, mWakeFd, &ev);
 
+    ServerLog("server id " + mServerId);
     ServerLog("listening on " + host + ":" + std::to_string(mPort));
+    for (auto& [name, cfg] : mConfigs)
+        cfg->SetAddress(host + ":" + std::to_string(mPort));
     if (!mOptions.portFile.empty())
         WritePortFile(mOptions.portFile, mPort);
 }
@@ -609,15 +631,10 @@ void TXDataServer::LeaveLockQueues(TXServerConnection& c) {
             continue;
         const bool wasHead = pos == q.begin();
         q.erase(pos);
+        LeftLockQueue(cfg, c.key, c.control);
         mLockNames.erase({name, c.key});
-        if (wasHead && !q.empty()) {
-            const uint64_t next = q.front();
-            auto nc = mConnections.find(next);
-            if (nc != mConnections.end()) {
-                const std::string asked = mLockNames[{name, next}];
-                Send(*nc->second, "CFG", "LOCKEXCLUSIVE", Payload([&](TXData& d) { PutS(d, asked); }));
-            }
-        }
+        if (wasHead)
+            GrantHead(cfg, name);
     }
 }
 
@@ -664,6 +681,8 @@ void TXDataServer::Dispatch(TXServerConnection& c, TXTCPPack& p) {
         HandleCfg(c, p);
     else if (service == "SESS")
         HandleSess(c, p);
+    else if (service == "ADMIN")
+        HandleAdmin(c, p);
     else if (service == "ERR")
         ServerLog("connection " + std::to_string(c.id) + ": ignored ERR " + p.Command + " from the client");
     else
@@ -787,21 +806,17 @@ void TXDataServer::HandleCfg(TXServerConnection& c, const TXTCPPack& p) {
         });
     } else if (cmd == "LOCK") {
         auto& q = cfg->lockQueue;
-        if (std::find(q.begin(), q.end(), key) == q.end()) {
+        const bool queued = std::find(q.begin(), q.end(), key) != q.end();
+        if (!queued) {
             q.push_back(key);
             mLockNames[{canon, key}] = cfgName;
-            Send(c, "CFG", "LOCK", Payload([&](TXData& o) {
-                     PutS(o, cfgName);
-                     PutBool(o, true);
-                 }));
-            if (q.front() == key)
-                Send(c, "CFG", "LOCKEXCLUSIVE", Payload([&](TXData& o) { PutS(o, cfgName); }));
-        } else {
-            Send(c, "CFG", "LOCK", Payload([&](TXData& o) {
-                     PutS(o, cfgName);
-                     PutBool(o, true);
-                 }));
         }
+        Send(c, "CFG", "LOCK", Payload([&](TXData& o) {
+                 PutS(o, cfgName);
+                 PutBool(o, true);
+             }));
+        if (!queued && q.front() == key)
+            GrantHead(cfg, canon);
     } else if (cmd == "UNLOCK") {
         auto& q = cfg->lockQueue;
         const bool held = std::find(q.begin(), q.end(), key) != q.end();
@@ -813,14 +828,10 @@ void TXDataServer::HandleCfg(TXServerConnection& c, const TXTCPPack& p) {
             // Leaving this one queue promotes the next waiter, as a dropped connection does.
             const bool wasHead = q.front() == key;
             q.erase(std::find(q.begin(), q.end(), key));
+            LeftLockQueue(cfg, key, c.control);
             mLockNames.erase({canon, key});
-            if (wasHead && !q.empty()) {
-                auto nc = mConnections.find(q.front());
-                if (nc != mConnections.end()) {
-                    const std::string asked = mLockNames[{canon, q.front()}];
-                    Send(*nc->second, "CFG", "LOCKEXCLUSIVE", Payload([&](TXData& o) { PutS(o, asked); }));
-                }
-            }
+            if (wasHead)
+                GrantHead(cfg, canon);
         }
     } else { // UPGRADEBEGIN, UPGRADEEND, SETVERSION
         HandleUpgrade(c, p, d, cfgName, cfg);
@@ -851,8 +862,10 @@ void TXDataServer::HandleSess(TXServerConnection& c, const TXTCPPack& p) {
         auto send = [this, outlet = c.outlet](std::string_view command, std::string payload) {
             SendDirect(*outlet, "SESS", command, std::move(payload));
         };
+        const std::string holder = "connection " + std::to_string(c.id) + " (" + c.peer + "), session " +
+                                   std::to_string(ssid) + " " + r.op;
         c.sessions[ssid] = std::make_shared<TXServerSession>(mNextSessionOwner++, r.csid, ssid, cfg,
-                                                             *mSemaphores, *mPool, send);
+                                                             *mSemaphores, *mPool, send, holder);
         Send(c, "SESS", "CREATE", Payload([&](TXData& o) {
                  PutI(o, r.csid);
                  PutS(o, r.cfg);

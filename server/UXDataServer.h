@@ -17,11 +17,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class TXSemaphoreTable;
+class TXSerialQueue;
 class TXServerConfiguration;
 class TXWorkerPool;
 struct TXData;
@@ -86,10 +88,20 @@ private:
     void HandleAuth(TXServerConnection& c, const TXTCPPack& p);
     void HandleCfg(TXServerConnection& c, const TXTCPPack& p);
     void HandleSess(TXServerConnection& c, const TXTCPPack& p);
+    // STATUS: this server's connections and sessions, the configuration's servers and semaphores.
+    void HandleAdmin(TXServerConnection& c, const TXTCPPack& p);
     // UPGRADEBEGIN, UPGRADEEND and SETVERSION (the configuration is known and logged in).
     void HandleUpgrade(TXServerConnection& c, const TXTCPPack& p, TXData& d, const std::string& cfgName,
                        const std::shared_ptr<TXServerConfiguration>& cfg);
     bool HoldsExclusive(const TXServerConnection& c, const TXServerConfiguration& cfg) const;
+    // The upgrade lock among the servers of one database: a semaphore of the connection, under a
+    // lower-case name that no client's (upper-cased) semaphore can take.
+    static constexpr const char* kUpgradeLock = "upgrade lock";
+    static uint64_t ConnectionOwner(uint64_t key) { return key | (uint64_t(1) << 63); }
+    void GrantHead(const std::shared_ptr<TXServerConfiguration>& cfg, const std::string& canon);
+    void LeftLockQueue(const std::shared_ptr<TXServerConfiguration>& cfg, uint64_t key,
+                       const std::shared_ptr<TXSerialQueue>& control);
+    void DropHolders(const std::set<uint64_t>& owners);
 
     std::shared_ptr<TXServerConfiguration> FindCfg(std::string_view name) const;
     // True when the connection passed CHECK for it; otherwise answers MUSTBELOGGED.
@@ -101,6 +113,7 @@ private:
     TXServerOptions mOptions;
     std::unique_ptr<TXWorkerPool> mPool;
     std::unique_ptr<TXSemaphoreTable> mSemaphores;
+    std::string mServerId;
     std::map<std::string, std::shared_ptr<TXServerConfiguration>> mConfigs; // by upper-cased name
     // Per lock-queue entry: the name the waiting connection used, echoed in LOCKEXCLUSIVE.
     std::map<std::pair<std::string, uint64_t>, std::string> mLockNames;

@@ -12,6 +12,9 @@
 #include "server/UXServerConfiguration.h"
 #include "server/UXServerConnection.h"
 #include "server/UXServerLog.h"
+#include "server/UXServerSession.h"
+#include "server/UXSharedSemaphores.h"
+#include "server/UXWorkerPool.h"
 #include "server/engines/UXEngine.h"
 
 #include <algorithm>
@@ -38,7 +41,82 @@ std::string CfgAndText(const std::string& cfg, const std::string& text) {
 } // namespace
 
 bool TXDataServer::HoldsExclusive(const TXServerConnection& c, const TXServerConfiguration& cfg) const {
-    return !cfg.lockQueue.empty() && cfg.lockQueue.front() == c.key;
+    return !cfg.lockQueue.empty() && cfg.lockQueue.front() == c.key && cfg.exclusiveKey == c.key;
+}
+
+// The head of the queue is told LOCKEXCLUSIVE at once with SQLite (one server per file); with
+// PostgreSQL once no other server of the database lets a connection of its own hold the configuration.
+void TXDataServer::GrantHead(const std::shared_ptr<TXServerConfiguration>& cfg, const std::string& canon) {
+    if (cfg->lockQueue.empty())
+        return;
+    const uint64_t key = cfg->lockQueue.front();
+    auto it = mConnections.find(key);
+    if (it == mConnections.end())
+        return;
+    auto grant = [this, cfg, canon, key] {
+        cfg->exclusiveKey = key;
+        auto nc = mConnections.find(key);
+        const std::string asked = mLockNames[{canon, key}];
+        TXData o;
+        Init(o);
+        PutS(o, asked);
+        Finish(o);
+        Send(*nc->second, "CFG", "LOCKEXCLUSIVE", std::move(o.Data));
+    };
+    auto shared = cfg->Shared();
+    if (!shared) {
+        grant();
+        return;
+    }
+    const std::string holder = "connection " + std::to_string(it->second->id) + " (" + it->second->peer + ")";
+    shared->WaitFor(kUpgradeLock, "", ConnectionOwner(key), holder, [this, cfg, key, grant] {
+        Post([this, cfg, key, grant] {
+            if (!cfg->lockQueue.empty() && cfg->lockQueue.front() == key && mConnections.count(key)) {
+                grant();
+                return;
+            }
+            LeftLockQueue(cfg, key, nullptr); // it left while the other servers were asked
+        });
+    });
+}
+
+// The lock goes back behind what the connection's queue still does with it (an upgrade applying).
+void TXDataServer::LeftLockQueue(const std::shared_ptr<TXServerConfiguration>& cfg, uint64_t key,
+                                 const std::shared_ptr<TXSerialQueue>& control) {
+    if (cfg->exclusiveKey == key)
+        cfg->exclusiveKey = 0;
+    auto shared = cfg->Shared();
+    if (!shared)
+        return;
+    const uint64_t owner = ConnectionOwner(key);
+    shared->CancelWait(owner);
+    auto release = [shared, owner] {
+        try {
+            shared->Release(kUpgradeLock, "", owner);
+        } catch (const std::exception& e) {
+            ServerLog(std::string("cannot give back the upgrade lock: ") + e.what() +
+                      " (it comes free within the lease)");
+        }
+    };
+    if (control)
+        control->Post(release);
+    else
+        mPool->Submit(release);
+}
+
+// Closes the connections whose semaphores another server may take over (this server's heartbeat
+// failed for too long): their clients log in again rather than go on unprotected.
+void TXDataServer::DropHolders(const std::set<uint64_t>& owners) {
+    std::vector<uint64_t> keys;
+    for (auto& [key, c] : mConnections) {
+        bool holds = owners.count(ConnectionOwner(key)) > 0;
+        for (auto& [ssid, s] : c->sessions)
+            holds = holds || owners.count(s->Owner()) > 0;
+        if (holds)
+            keys.push_back(key);
+    }
+    for (uint64_t key : keys)
+        CloseConnection(key, "its semaphores may have been taken over (the database did not answer)");
 }
 
 void TXDataServer::HandleUpgrade(TXServerConnection& c, const TXTCPPack& p, TXData& d,

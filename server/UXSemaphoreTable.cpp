@@ -27,3 +27,13 @@ size_t TXSemaphoreTable::Count() const {
     std::lock_guard lock(mMutex);
     return mHeld.size();
 }
+
+std::vector<std::tuple<std::string, std::string, uint64_t>>
+TXSemaphoreTable::List(const std::string& cfg) const {
+    std::lock_guard lock(mMutex);
+    std::vector<std::tuple<std::string, std::string, uint64_t>> out;
+    for (const auto& [k, owner] : mHeld)
+        if (std::get<0>(k) == cfg)
+            out.emplace_back(std::get<1>(k), std::get<2>(k), owner);
+    return out;
+}

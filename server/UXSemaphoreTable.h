@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <tuple>
+#include <vector>
 
 class TXSemaphoreTable {
 public:
@@ -16,6 +17,8 @@ public:
     bool Release(const std::string& cfg, const std::string& name, const std::string& key, uint64_t owner);
     void ReleaseAll(uint64_t owner);
     size_t Count() const;
+    // (semaphore, key, owner) of one configuration.
+    std::vector<std::tuple<std::string, std::string, uint64_t>> List(const std::string& cfg) const;
 
 private:
     mutable std::mutex mMutex;

@@ -1,7 +1,10 @@
 #include "server/UXServerConfiguration.h"
 
 #include "server/UXServerLog.h"
+#include "server/UXSharedSemaphores.h"
 #include "server/engines/UXEngine.h"
+
+TXServerConfiguration::~TXServerConfiguration() = default;
 
 TXServerConfiguration::TXState TXServerConfiguration::State(std::string* error) const {
     std::lock_guard lock(mMutex);
@@ -20,17 +23,33 @@ bool TXServerConfiguration::BeginOpen() {
 
 void TXServerConfiguration::OpenNow() {
     std::shared_ptr<TXEngine> engine;
+    std::shared_ptr<TXSharedSemaphores> shared;
     std::string error;
     try {
         engine = TXEngine::Open(mDef.engine, mDef.location);
+        engine->SetLog([name = mDef.name](const std::string& line) {
+            ServerLog("configuration " + name + ": " + line);
+        });
+        if (engine->EngineName() == "postgres") {
+            shared = std::make_shared<TXSharedSemaphores>(engine, mDef.name, mTier.serverId, mTier.lease,
+                                                          mTier.fenced);
+            std::string address;
+            {
+                std::lock_guard lock(mMutex);
+                address = mAddress;
+            }
+            shared->SetAddress(address);
+            shared->Start();
+        }
     } catch (const std::exception& e) {
         error = e.what();
         if (error.empty())
             error = "cannot open the database";
     }
     std::lock_guard lock(mMutex);
-    if (engine) {
+    if (engine && error.empty()) {
         mEngine = std::move(engine);
+        mShared = std::move(shared);
         mState = TXState::Open;
         mError.clear();
         ServerLog("configuration " + mDef.name + ": " + mDef.engine + " database open");
@@ -46,8 +65,26 @@ std::shared_ptr<TXEngine> TXServerConfiguration::Engine() const {
     return mState == TXState::Open ? mEngine : nullptr;
 }
 
-void TXServerConfiguration::Close() {
+std::shared_ptr<TXSharedSemaphores> TXServerConfiguration::Shared() const {
     std::lock_guard lock(mMutex);
+    return mState == TXState::Open ? mShared : nullptr;
+}
+
+void TXServerConfiguration::SetAddress(const std::string& address) {
+    std::shared_ptr<TXSharedSemaphores> shared;
+    {
+        std::lock_guard lock(mMutex);
+        mAddress = address;
+        shared = mShared;
+    }
+    if (shared)
+        shared->SetAddress(address);
+}
+
+void TXServerConfiguration::Close() {
+    std::shared_ptr<TXSharedSemaphores> shared; // gives its grants back outside the lock
+    std::lock_guard lock(mMutex);
+    shared = std::move(mShared);
     mEngine.reset();
     mState = TXState::Closed;
     mVersionKnown = false;

@@ -46,6 +46,9 @@ std::string ServerUsage() {
            "  --port-file FILE       write the port actually listened on to FILE\n"
            "  --keepalive-ms N       interval of the keep-alive packets (default 30000)\n"
            "  --idle-timeout-ms N    close a connection silent for N ms (default 120000)\n"
+           "  --lease-ms N           semaphores of a PostgreSQL configuration held by a server that\n"
+           "                         stopped (killed, machine lost) come free after N ms (default 30000);\n"
+           "                         give every server of one database the same value\n"
            "  --backup NAME --to FILE\n"
            "                         copy the SQLite configuration NAME (and its generators' file) to FILE\n"
            "                         and FILE.xds, consistently, while the running server keeps serving;\n"
@@ -91,6 +94,8 @@ TXServerOptions ParseServerOptions(const std::vector<std::string>& args) {
             o.keepAliveMs = ParseInt(a, value(), 1);
         } else if (a == "--idle-timeout-ms") {
             o.idleTimeoutMs = ParseInt(a, value(), 1);
+        } else if (a == "--lease-ms") {
+            o.leaseMs = ParseInt(a, value(), 300);
         } else if (a == "--backup") {
             o.backupName = value();
         } else if (a == "--to") {

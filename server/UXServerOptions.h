@@ -26,6 +26,8 @@ struct TXServerOptions {
     std::string portFile;
     int keepAliveMs = 30000;
     int idleTimeoutMs = 120000;
+    // How long the semaphores of a server that stopped answering stay held (PostgreSQL configurations).
+    int leaseMs = 30000;
     int32_t maxPacket = 64 * 1024 * 1024;
     bool help = false;
     // --backup NAME --to FILE: copy that SQLite configuration while the server (another process) runs,

@@ -5,6 +5,8 @@
 #include "server/UXSerialQueue.h"
 #include "server/UXServerConfiguration.h"
 #include "server/UXServerLog.h"
+#include "server/UXSharedSemaphores.h"
+#include "server/UXWorkerPool.h"
 #include "server/engines/UXEngine.h"
 
 #include <algorithm>
@@ -52,9 +54,9 @@ private:
 
 TXServerSession::TXServerSession(uint64_t owner, int32_t csid, int32_t ssid,
                                  std::shared_ptr<TXServerConfiguration> cfg, TXSemaphoreTable& semaphores,
-                                 TXWorkerPool& pool, TXSend send)
-    : mOwner(owner), mCsid(csid), mSsid(ssid), mCfg(std::move(cfg)), mSemaphores(semaphores),
-      mQueue(TXSerialQueue::Create(pool)), mSend(std::move(send)) {}
+                                 TXWorkerPool& pool, TXSend send, std::string holder)
+    : mOwner(owner), mCsid(csid), mSsid(ssid), mCfg(std::move(cfg)), mSemaphores(semaphores), mPool(pool),
+      mQueue(TXSerialQueue::Create(pool)), mSend(std::move(send)), mHolder(std::move(holder)) {}
 
 TXServerSession::~TXServerSession() {
     // Normally DoClose ran already; this covers a session dropped without it.
@@ -75,8 +77,10 @@ void TXServerSession::Enqueue(TXSessRequest request) {
             return;
     }
     // A release takes effect before the next request of any connection is read, unless an acquire
-    // of this session is still queued before it.
-    if (request.kind == TXSessKind::SemaphoreAcquire || request.kind == TXSessKind::SemaphoreRelease) {
+    // of this session is still queued before it. Shared semaphores live in the database, which the
+    // I/O thread never waits for: their releases keep their place in the queue.
+    if ((request.kind == TXSessKind::SemaphoreAcquire || request.kind == TXSessKind::SemaphoreRelease) &&
+        !mCfg->Shared()) {
         std::lock_guard lock(mIdsMutex);
         if (request.kind == TXSessKind::SemaphoreAcquire) {
             ++mQueuedAcquires;
@@ -90,6 +94,8 @@ void TXServerSession::Enqueue(TXSessRequest request) {
 
 void TXServerSession::Close() {
     mSemaphores.ReleaseAll(mOwner); // at once; the queued close releases what is acquired before it
+    if (mCfg->Shared())
+        mPool.Submit([self = shared_from_this()] { self->ReleaseShared(); });
     mQueue->Post([self = shared_from_this()] { self->DoClose(); });
 }
 
@@ -345,7 +351,20 @@ void TXServerSession::Sequence(const TXSessRequest& r) {
 // SEMAPHOREINUSE at once) and is granted again to the session that holds it.
 void TXServerSession::SemaphoreAcquire(const TXSessRequest& r) {
     bool granted = false;
-    {
+    if (auto shared = mCfg->Shared()) {
+        {
+            std::lock_guard lock(mIdsMutex);
+            --mQueuedAcquires;
+        }
+        if (mClosed)
+            return;
+        try {
+            granted = shared->Acquire(Upper(r.semaphore), r.key, mOwner, mHolder);
+        } catch (const std::exception& e) {
+            ServerLog("configuration " + mCfg->Name() + ": semaphore " + r.semaphore +
+                      " answered in use: " + e.what());
+        }
+    } else {
         // Taken and no longer counted as queued in one step, before the reply lets the client go on:
         // a release read after it is then applied at once and after it.
         std::lock_guard lock(mIdsMutex);
@@ -365,7 +384,27 @@ void TXServerSession::SemaphoreAcquire(const TXSessRequest& r) {
 }
 
 void TXServerSession::SemaphoreRelease(const TXSessRequest& r) {
+    if (auto shared = mCfg->Shared()) {
+        try {
+            shared->Release(Upper(r.semaphore), r.key, mOwner);
+        } catch (const std::exception& e) {
+            ServerLog("configuration " + mCfg->Name() + ": cannot release semaphore " + r.semaphore + ": " +
+                      e.what() + " (it comes free with the session or the lease)");
+        }
+        return;
+    }
     mSemaphores.Release(Upper(mCfg->Name()), Upper(r.semaphore), r.key, mOwner);
+}
+
+void TXServerSession::ReleaseShared() {
+    if (auto shared = mCfg->Shared()) {
+        try {
+            shared->ReleaseAll(mOwner);
+        } catch (const std::exception& e) {
+            ServerLog("configuration " + mCfg->Name() + ": cannot release the semaphores of a session: " +
+                      e.what() + " (they come free within the lease)");
+        }
+    }
 }
 
 void TXServerSession::DoClose() {
@@ -380,4 +419,5 @@ void TXServerSession::DoClose() {
         mHeld.clear();
     }
     mSemaphores.ReleaseAll(mOwner);
+    ReleaseShared();
 }

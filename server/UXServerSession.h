@@ -27,10 +27,13 @@ public:
     // Sends one reply on the session service to the session's connection (from any thread).
     using TXSend = std::function<void(std::string_view command, std::string payload)>;
 
+    // holder: who the session is, as the administrator sees it next to a semaphore it holds.
     TXServerSession(uint64_t owner, int32_t csid, int32_t ssid, std::shared_ptr<TXServerConfiguration> cfg,
-                    TXSemaphoreTable& semaphores, TXWorkerPool& pool, TXSend send);
+                    TXSemaphoreTable& semaphores, TXWorkerPool& pool, TXSend send, std::string holder = {});
     ~TXServerSession();
 
+    uint64_t Owner() const { return mOwner; }
+    const std::string& Holder() const { return mHolder; }
     int32_t Csid() const { return mCsid; }
     int32_t Ssid() const { return mSsid; }
     const TXServerConfiguration& Configuration() const { return *mCfg; }
@@ -57,6 +60,7 @@ private:
     void Sequence(const TXSessRequest& r);
     void SemaphoreAcquire(const TXSessRequest& r);
     void SemaphoreRelease(const TXSessRequest& r);
+    void ReleaseShared();
     void DoClose();
     void NoteSelectDone(const std::string& key);
     void RollbackOpen();
@@ -68,8 +72,10 @@ private:
     int32_t mSsid;
     std::shared_ptr<TXServerConfiguration> mCfg;
     TXSemaphoreTable& mSemaphores;
+    TXWorkerPool& mPool;
     std::shared_ptr<TXSerialQueue> mQueue;
     TXSend mSend;
+    std::string mHolder;
 
     // Worker-side state, touched only by tasks of mQueue.
     std::shared_ptr<TXEngine> mTxEngine;              // engine of the open transaction

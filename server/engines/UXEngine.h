@@ -3,6 +3,7 @@
 // SQL arrives in the Interbase dialect with :name parameters; text travels as Windows-1252 bytes.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -77,10 +78,15 @@ public:
     static std::unique_ptr<TXEngine> Open(std::string_view engine, std::string_view location);
     virtual ~TXEngine();
     virtual std::string_view EngineName() const = 0; // "sqlite" | "postgres"
+    // Where the engine tells the operator that its database server went away or came back.
+    void SetLog(std::function<void(const std::string&)> log) { mLog = std::move(log); }
 
     virtual std::unique_ptr<TXEngineConnection> Acquire() = 0; // from the pool (may block a worker thread)
     virtual void
     Release(std::unique_ptr<TXEngineConnection> c) = 0; // back to the pool, rolled back if needed
+    // A connection outside the pool, for work that must not wait behind the clients' transactions
+    // (the semaphores' heartbeat). Throws EXEngineError.
+    virtual std::unique_ptr<TXEngineConnection> OpenOwn() = 0;
 
     virtual TXVersion StoredVersion() = 0; // Invalid when none stored
     virtual void StoreVersion(const TXVersion& v) = 0;
@@ -91,4 +97,13 @@ public:
     // Takes the run back when it is the last one handed out.
     virtual void SequenceFree(std::string_view table, std::string_view column, int64_t first,
                               int32_t count) = 0;
+
+protected:
+    void Log(const std::string& line) const {
+        if (mLog)
+            mLog(line);
+    }
+
+private:
+    std::function<void(const std::string&)> mLog;
 };

@@ -11,6 +11,7 @@ class TXEngineBase : public TXEngine {
 public:
     std::unique_ptr<TXEngineConnection> Acquire() override;
     void Release(std::unique_ptr<TXEngineConnection> c) override;
+    std::unique_ptr<TXEngineConnection> OpenOwn() override { return Connect(); }
     TXVersion StoredVersion() override;
     void StoreVersion(const TXVersion& v) override;
     int64_t SequenceReserve(std::string_view table, std::string_view column, int32_t count) override;

@@ -1,5 +1,6 @@
 #include "server/engines/UXEnginePostgres.h"
 
+#include <cstdio>
 #include <cstring>
 #include <libpq-fe.h>
 
@@ -431,11 +432,68 @@ TXEnginePostgres::~TXEnginePostgres() {
 }
 
 std::unique_ptr<TXEngineConnection> TXEnginePostgres::Connect() {
+    try {
+        auto c = std::make_unique<TXPgConnection>(mConninfo);
+        Answered();
+        return c;
+    } catch (const EXEngineError& e) {
+        Lost(e.what());
+        std::lock_guard lock(mHealthMutex);
+        ++mRefused;
+        throw;
+    }
+}
+
+std::unique_ptr<TXEngineConnection> TXEnginePostgres::OpenOwn() {
     return std::make_unique<TXPgConnection>(mConninfo);
 }
 
 bool TXEnginePostgres::Usable(TXEngineConnection& c) {
     return static_cast<TXPgConnection&>(c).Healthy();
+}
+
+void TXEnginePostgres::Release(std::unique_ptr<TXEngineConnection> c) {
+    if (c && !static_cast<TXPgConnection&>(*c).Healthy()) {
+        Lost("a connection broke");
+        std::lock_guard lock(mHealthMutex);
+        ++mRefused;
+    }
+    TXEngineBase::Release(std::move(c));
+}
+
+void TXEnginePostgres::Lost(const std::string& why) {
+    {
+        std::lock_guard lock(mHealthMutex);
+        if (mDown)
+            return;
+        mDown = true;
+        mDownSince = std::chrono::steady_clock::now();
+        mRefused = 0;
+    }
+    // The idle connections went to the same server: none of them would serve the next request.
+    DropPool();
+    std::string text = why;
+    for (auto& ch : text)
+        if (ch == '\n')
+            ch = ' ';
+    Log("PostgreSQL lost: " + text);
+}
+
+void TXEnginePostgres::Answered() {
+    uint64_t refused = 0;
+    double seconds = 0;
+    {
+        std::lock_guard lock(mHealthMutex);
+        if (!mDown)
+            return;
+        mDown = false;
+        refused = mRefused;
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - mDownSince).count();
+    }
+    char took[32];
+    std::snprintf(took, sizeof took, "%.1f", seconds);
+    Log(std::string("PostgreSQL answers again after ") + took + " s; " + std::to_string(refused) +
+        " request(s) refused meanwhile");
 }
 
 void TXEnginePostgres::LockForCreate(TXEngineConnection& c) {
