@@ -27,6 +27,7 @@ public:
     // The last relation key taken (0 at the start, -1 once the file is exhausted) and its treatment.
     double LastKey = 0;
     double LastNcc = 0;
+    bool Started = false; // a pass was read
 
     void Clear();
     void ClearPass() { mRows.clear(); }

@@ -227,22 +227,26 @@ void TXCampoFile::ReadPlantioPass(TImp_Plantio& imp) {
         return;
     if (!IsOpen())
         throw EXMDBError(AccessError());
-    // The bound is the file's key (relation key, treatment) passed as values, never pasted.
-    const bool first = imp.LastKey == 0 && imp.LastNcc == 0;
+    // The bound is the file's key (relation key, then treatment) passed as values, never pasted. The range
+    // on the relation key alone lets the engine walk the key's index; the rows of the last key already
+    // taken are passed over here.
+    const bool first = !imp.Started;
+    imp.Started = true;
     std::string sql = kSQLPlantio;
     if (!first)
-        sql += "   AND ((nc_plantio > :k) OR ((nc_plantio = :k2) AND (ncc > :n))) ";
+        sql += "   AND (nc_plantio >= :k) ";
     sql += " ORDER BY nc_plantio, ncc";
     TXMDBQuery q(*mConn, sql);
-    if (!first) {
+    if (!first)
         q.SetFloat("k", imp.LastKey);
-        q.SetFloat("k2", imp.LastKey);
-        q.SetFloat("n", imp.LastNcc);
-    }
     q.Open();
+    const double lastKey = imp.LastKey;
+    const double lastNcc = imp.LastNcc;
     for (; !q.Eof() && imp.Count() < TImp_Plantio::kPassSize; q.Next()) {
         auto p = std::make_unique<TPlantio>();
         ReadPlantio(q, *p);
+        if (!first && p->NC_PLANTIO == lastKey && p->NCC <= lastNcc)
+            continue;
         imp.LastKey = p->NC_PLANTIO;
         imp.LastNcc = p->NCC;
         imp.Add(std::move(p));

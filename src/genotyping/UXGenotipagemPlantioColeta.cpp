@@ -155,6 +155,7 @@ bool TXGenotipagemPlantioColeta::Import(const std::string& fileName) {
                 }
                 Plantio.LastKey = 0;
                 Plantio.LastNcc = 0;
+                Plantio.Started = false;
                 AddPlantioPass();
                 return TXChainStep::Next();
             },
