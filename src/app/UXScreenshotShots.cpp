@@ -43,6 +43,10 @@ const std::vector<TXScreenShot>& ScreenShots() {
          "id_genotipagem=2;id_lote_lab=1;nome_lote=LOTE 01;status=1;exportar=N"},
         {"lotelab-exportar.png", "TFRelaPlacaLoteCad", kOpen,
          "id_genotipagem=2;id_lote_lab=2;nome_lote=LOTE 02;status=2;exportar=S;projeto_codigo=SJ26LAB"},
+        {"plantio-coleta.png", "TFGenotipagemPlantioColeta", kOpen,
+         "id=3;id_cultura=1;id_safra=1;id_convenio=1"},
+        {"gabarito-coletado.png", "TFGenotipagemGabarito", kOpen,
+         "id=3;id_cultura=1;id_safra=1;id_convenio=1"},
     };
     return shots;
 }
