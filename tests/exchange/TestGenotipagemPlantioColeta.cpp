@@ -370,6 +370,15 @@ TEST_F(CampoTest, FilesThatDoNotBelongAreRefusedBeforeTheProjectIsTaken) {
     r = Run(Pc(1, 1, ciColeta), coExportar, Path("NOTHING.MDB"));
     EXPECT_EQ(Shown(), "Não há tratamentos a coletar nesse Lote.");
     EXPECT_FALSE(fs::exists(Path("NOTHING.MDB")));
+    // a lot deleted after the screen listed it: no file without its configuration
+    TXGenotipagemPlantioColeta& gone = Pc(1, 2, ciPlantio);
+    Exec("DELETE FROM slote_plantio WHERE id_genotipagem = 1 AND id_lote = 2");
+    Exec("DELETE FROM lote_plantio WHERE id_genotipagem = 1 AND id_lote = 2");
+    r = Run(gone, coExportar, Path("GONE.MDB"));
+    EXPECT_EQ(r.End->End, ceFailed);
+    EXPECT_EQ(Shown(), "Erro ao Exportar os dados de Configuração : 2\r\nErro : Lote não encontrado.|Erro ao "
+                       "importar os dados.");
+    EXPECT_FALSE(fs::exists(Path("GONE.MDB")));
     EXPECT_TRUE(OtherAcquires(1));
 }
 
