@@ -514,6 +514,27 @@ bool TXGenotipagemPlantioColeta::Export(const std::string& fileName) {
     return true;
 }
 
+TXChainStep TXGenotipagemPlantioColeta::WriteRows(TXSQL& rows, const std::string& wait, const char* progress,
+                                                  const char* nameField, const std::string& error,
+                                                  const std::function<void(int row)>& write) {
+    Wait(wait);
+    const int total = rows.RecordCount();
+    std::string name;
+    try {
+        for (int i = 0; i < total; ++i) {
+            if (i % 100 == 0 || i + 1 == total)
+                Progress(progress + Counted(i + 1, total));
+            if (nameField)
+                name = rows.FieldValueAt(i, nameField).AsString();
+            write(i);
+        }
+    } catch (const std::exception& e) {
+        mFile->Abort();
+        return TXChainStep::Stop(ceFailed, error + name + "\r\n" + "Erro : " + e.what());
+    }
+    return TXChainStep::Next();
+}
+
 void TXGenotipagemPlantioColeta::AddCreateFile() {
     mChain->AddAction("criar.mdb", [this] {
         if (!mFile->BeginExport(mFileName))
@@ -539,13 +560,9 @@ void TXGenotipagemPlantioColeta::AddExportPlantio() {
                 return TXChainStep::Stop(ceRefused, U("Não há mais tratamento(s) a plantar."));
             if (!mFile->BeginExport(mFileName))
                 return TXChainStep::Stop(ceRefused);
-            Wait("Exportando dados da Planta/Plantio");
-            std::string ncc;
-            try {
-                for (int i = 0; i < total; ++i) {
-                    if (i % 100 == 0 || i + 1 == total)
-                        Progress("Registros: " + Counted(i + 1, total));
-                    ncc = rows.FieldValueAt(i, "ncc").AsString();
+            return WriteRows(
+                rows, "Exportando dados da Planta/Plantio", "Registros: ", "ncc",
+                "Erro ao Exportar os dados das plantas/plantios : ", [this, &rows](int i) {
                     if (i == 0 || rows.FieldValueAt(i, "ncc") != rows.FieldValueAt(i - 1, "ncc"))
                         mFile->Write("INSERT INTO Planta     ( ncc, nc, rep )   VALUES      (:ncc,:nc,:rep )",
                                      {{"ncc", Float(rows.FieldValueAt(i, "ncc"))},
@@ -553,13 +570,7 @@ void TXGenotipagemPlantioColeta::AddExportPlantio() {
                                       {"rep", Integer(rows.FieldValueAt(i, "rep"))}});
                     if (rows.FieldValueAt(i, "id_lote").AsInt64() != 0)
                         mFile->Write(kInsertPlantio, PlantioValues(rows, i));
-                }
-            } catch (const std::exception& e) {
-                mFile->Abort();
-                return TXChainStep::Stop(ceFailed, "Erro ao Exportar os dados das plantas/plantios : " + ncc +
-                                                       "\r\n" + "Erro : " + e.what());
-            }
-            return TXChainStep::Next();
+                });
         },
         U("Solicitando os Tratamentos a Plantar."));
     mChain->AddSelect(
@@ -572,25 +583,15 @@ void TXGenotipagemPlantioColeta::AddExportPlantio() {
             s.ParamInteger("id_lote", IdLote);
         },
         [this](TXSQL& rows) {
-            Wait("Exportando Lote");
-            const int total = rows.RecordCount();
-            std::string id;
-            try {
-                for (int i = 0; i < total; ++i) {
-                    Progress("Registros: " + Counted(i + 1, total));
-                    id = rows.FieldValueAt(i, "id_slote").AsString();
-                    mFile->Write("INSERT INTO Lote     ( id_slote, nome, qte_tratamento )   VALUES      "
-                                 "(:id_slote,:nome,:qte_tratamento )",
-                                 {{"id_slote", Integer(rows.FieldValueAt(i, "id_slote"))},
-                                  {"nome", Text(rows.FieldValueAt(i, "nome"))},
-                                  {"qte_tratamento", Integer(rows.FieldValueAt(i, "qte_tratamento"))}});
-                }
-            } catch (const std::exception& e) {
-                mFile->Abort();
-                return TXChainStep::Stop(ceFailed, "Erro ao Exportar os dados dos Lotes : " + id + "\r\n" +
-                                                       "Erro : " + e.what());
-            }
-            return TXChainStep::Next();
+            return WriteRows(rows, "Exportando Lote", "Registros: ", "id_slote",
+                             "Erro ao Exportar os dados dos Lotes : ", [this, &rows](int i) {
+                                 mFile->Write(
+                                     "INSERT INTO Lote     ( id_slote, nome, qte_tratamento )   VALUES      "
+                                     "(:id_slote,:nome,:qte_tratamento )",
+                                     {{"id_slote", Integer(rows.FieldValueAt(i, "id_slote"))},
+                                      {"nome", Text(rows.FieldValueAt(i, "nome"))},
+                                      {"qte_tratamento", Integer(rows.FieldValueAt(i, "qte_tratamento"))}});
+                             });
         });
     AddUsers();
     AddConfig("plantio");
@@ -653,12 +654,9 @@ void TXGenotipagemPlantioColeta::AddExportColeta() {
             s.ParamInteger("id_lote", IdLote);
         },
         [this](TXSQL& rows) {
-            Wait(U("Exportando Placa x Poço disponível."));
-            const int total = rows.RecordCount();
-            try {
-                for (int i = 0; i < total; ++i) {
-                    if (i % 100 == 0 || i + 1 == total)
-                        Progress("Registros Exportados: " + Counted(i + 1, total));
+            return WriteRows(
+                rows, U("Exportando Placa x Poço disponível."), "Registros Exportados: ", nullptr,
+                "Erro ao Exportar os dados da coleta.", [this, &rows](int i) {
                     auto v = [&](const char* name) -> const TXVariant& { return rows.FieldValueAt(i, name); };
                     if (i == 0 || v("id_placa") != rows.FieldValueAt(i - 1, "id_placa"))
                         mFile->Write("INSERT INTO Placa     ( id_placa, placa, codigo, tlinha, tcoluna )   "
@@ -687,13 +685,7 @@ void TXGenotipagemPlantioColeta::AddExportColeta() {
                          {"data_coleta", v("data_coleta")},
                          {"origem_coleta", v("origem_coleta")},
                          {"status_poco", Integer(v("status_poco"))}});
-                }
-            } catch (const std::exception& e) {
-                mFile->Abort();
-                return TXChainStep::Stop(
-                    ceFailed, std::string("Erro ao Exportar os dados da coleta.\r\nErro : ") + e.what());
-            }
-            return TXChainStep::Next();
+                });
         },
         U("Buscando Dados Placa x Poço a coletar."));
     mChain->AddSelect(
@@ -712,22 +704,10 @@ void TXGenotipagemPlantioColeta::AddExportColeta() {
             s.ParamInteger("id_lote_filtro", IdLote);
         },
         [this](TXSQL& rows) {
-            Wait("Exportando dados do Plantio");
-            const int total = rows.RecordCount();
-            std::string ncc;
-            try {
-                for (int i = 0; i < total; ++i) {
-                    if (i % 100 == 0 || i + 1 == total)
-                        Progress("Registros: " + Counted(i + 1, total));
-                    ncc = rows.FieldValueAt(i, "ncc").AsString();
-                    mFile->Write(kInsertPlantio, PlantioValues(rows, i));
-                }
-            } catch (const std::exception& e) {
-                mFile->Abort();
-                return TXChainStep::Stop(ceFailed, "Erro ao Exportar os dados do plantio : " + ncc + "\r\n" +
-                                                       "Erro : " + e.what());
-            }
-            return TXChainStep::Next();
+            return WriteRows(rows, "Exportando dados do Plantio", "Registros: ", "ncc",
+                             "Erro ao Exportar os dados do plantio : ", [this, &rows](int i) {
+                                 mFile->Write(kInsertPlantio, PlantioValues(rows, i));
+                             });
         },
         "Solicitando os Tratamentos Plantados.");
     AddUsers();
@@ -747,27 +727,17 @@ void TXGenotipagemPlantioColeta::AddUsers() {
             s.ParamInteger("id_convenio", Project.IdConvenio);
         },
         [this](TXSQL& rows) {
-            Wait(U("Exportando Usuários"));
-            const int total = rows.RecordCount();
-            std::string id;
-            try {
-                for (int i = 0; i < total; ++i) {
-                    Progress("Registros: " + Counted(i + 1, total));
-                    id = rows.FieldValueAt(i, "id_user").AsString();
-                    // the stored password field as it is
-                    mFile->Write("INSERT INTO Usua     ( id_user, nome, codigo, senha )   VALUES      "
-                                 "(:id_user,:nome,:codigo,:senha )",
-                                 {{"id_user", Integer(rows.FieldValueAt(i, "id_user"))},
-                                  {"nome", Text(rows.FieldValueAt(i, "nome"))},
-                                  {"codigo", Text(rows.FieldValueAt(i, "codigo"))},
-                                  {"senha", Text(rows.FieldValueAt(i, "senha"))}});
-                }
-            } catch (const std::exception& e) {
-                mFile->Abort();
-                return TXChainStep::Stop(ceFailed, U("Erro ao Exportar os dados dos Usuários : ") + id +
-                                                       "\r\n" + "Erro : " + e.what());
-            }
-            return TXChainStep::Next();
+            // the stored password field as it is
+            return WriteRows(rows, U("Exportando Usuários"), "Registros: ", "id_user",
+                             U("Erro ao Exportar os dados dos Usuários : "), [this, &rows](int i) {
+                                 mFile->Write(
+                                     "INSERT INTO Usua     ( id_user, nome, codigo, senha )   VALUES      "
+                                     "(:id_user,:nome,:codigo,:senha )",
+                                     {{"id_user", Integer(rows.FieldValueAt(i, "id_user"))},
+                                      {"nome", Text(rows.FieldValueAt(i, "nome"))},
+                                      {"codigo", Text(rows.FieldValueAt(i, "codigo"))},
+                                      {"senha", Text(rows.FieldValueAt(i, "senha"))}});
+                             });
         });
 }
 

@@ -20,6 +20,7 @@ class TXProjectChain;
 class TXSQL;
 class TXSQLSessionGUI;
 struct TXChainResult;
+struct TXChainStep;
 
 enum TXCampoInfo { ciPlantio = 0, ciColeta = 1 };
 enum TXCampoOperacao { coImportar = 0, coExportar = 1 };
@@ -68,6 +69,10 @@ private:
     void AddExportPlantio();
     void AddExportColeta();
     void AddCreateFile();
+    // Writes the rows of an answer into the field file with the progress line; a failing row removes the
+    // file and ends the export with error + the row's nameField value + "\r\n" + "Erro : " + the reason.
+    TXChainStep WriteRows(TXSQL& rows, const std::string& wait, const char* progress, const char* nameField,
+                          const std::string& error, const std::function<void(int row)>& write);
     void AddUsers();
     void AddConfig(const char* kind);
     // planting import
