@@ -346,6 +346,15 @@ TEST_F(CampoTest, FilesThatDoNotBelongAreRefusedBeforeTheProjectIsTaken) {
          "Não há dados de plantio a serem importados nesse banco de dados."},
         {variant("TYPE.MDB", {"UPDATE Plantio SET ncc = '1001) OR (1=1'"}), 1, 1, ciPlantio,
          "Valor inválido no campo [NCC] (NC_PLANTIO 2001): '1001) OR (1=1'"},
+        {variant("NOCOL.MDB", {"UPDATE Configuracao SET info_db = 1"}), 1, 1, ciColeta,
+         "Não há dados de COLETA a serem importados nesse banco de dados."},
+        {variant("PLACA.MDB", {"UPDATE Configuracao SET info_db = 1",
+                               "INSERT INTO Placa_Poco (id_placa, placa, poco, linha, coluna, seq_coleta, "
+                               "amostra, status_poco, "
+                               "nc_plantio) VALUES ('9) OR (1=1', 1, 'A1', 1, 1, 1, 'T', 0, 2001)"}),
+         1, 1, ciColeta, "Valor inválido no campo [ID_PLACA]: '9) OR (1=1'"},
+        {variant("CFGTYPE.MDB", {"UPDATE Configuracao SET id_lote = 'um'"}), 1, 1, ciPlantio,
+         "Valor inválido no campo [ID_LOTE]: 'um'"},
         {variant("NOTAB.MDB", {"DROP TABLE Plantio_Exc"}), 1, 1, ciPlantio,
          "Erro ao Validar a estrutura das tabelas: \r\nTabela: Plantio_Exc não encontada."},
         {Path("NONE.MDB"), 1, 1, ciPlantio, "Banco de dados informado não encontrado."},
