@@ -275,6 +275,17 @@ void TXCampoFile::ReadPlacas(TImp_Coleta& imp) {
     }
 }
 
+int64_t TXCampoFile::CountUnrelated() {
+    if (!IsOpen())
+        throw EXMDBError(AccessError());
+    TXMDBQuery q(*mConn,
+                 "SELECT COUNT(1) FROM Placa_Poco pc LEFT OUTER JOIN Plantio pl ON (pc.nc_plantio = "
+                 "pl.nc_plantio) WHERE (pc.origem_coleta IS NULL) AND (pc.nc_plantio IS NOT NULL) AND "
+                 "(pc.amostra = 'T') AND (pl.ncc IS NULL)");
+    q.Open();
+    return q.Eof() ? 0 : q.Field(0).AsInt64();
+}
+
 std::vector<campo::TPocoArquivo> TXCampoFile::ReadPocos(int64_t idPlaca) {
     if (!IsOpen())
         throw EXMDBError(AccessError());

@@ -59,6 +59,8 @@ public:
     void ReadPlantioPass(TImp_Plantio& imp);
     // The plates holding collected wells, in id order.
     void ReadPlacas(TImp_Coleta& imp);
+    // Collected treatment wells whose relation key names no planting of the file (they are not imported).
+    int64_t CountUnrelated();
     // The collected treatment wells of a plate whose planting the file relates.
     std::vector<campo::TPocoArquivo> ReadPocos(int64_t idPlaca);
 

@@ -79,6 +79,13 @@ TXGenotipagemPlantioColeta::TXGenotipagemPlantioColeta(TXSQLSessionGUI& session)
         mFile->Abort();
         mTransOpen = false;
         mStored.clear();
+        // wells the crew collected that nothing relates (a key planted twice, a planting after the
+        // export) are not imported; the user is told how many
+        if (r.End == ceSuccess && mUnrelated > 0)
+            ShowInfo(
+                U("Há ") + std::to_string(mUnrelated) +
+                U(" poço(s) coletado(s) sem plantio relacionado no banco de dados; não foram importados."));
+        mUnrelated = 0;
         if (OnEnd)
             OnEnd(r);
     };
@@ -178,6 +185,7 @@ bool TXGenotipagemPlantioColeta::Import(const std::string& fileName) {
             [this] {
                 try {
                     mFile->ReadPlacas(Coleta);
+                    mUnrelated = mFile->CountUnrelated();
                 } catch (const std::exception&) {
                     return TXChainStep::Stop(ceFailed, TXCampoFile::AccessError());
                 }

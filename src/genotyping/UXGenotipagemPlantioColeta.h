@@ -91,5 +91,6 @@ private:
     int64_t mChecked = 0; // plantings checked in the run (names of their steps)
     int64_t mWells = 0;   // wells written in the run
     int64_t mMaxRep = 0;
+    int64_t mUnrelated = 0; // collected wells of the file without a planting to relate them
     std::vector<campo::TPocoGravado> mStored;
 };

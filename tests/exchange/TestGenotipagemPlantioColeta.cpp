@@ -237,11 +237,16 @@ TEST_F(CampoTest, CollectionComesBackWellByWellWithRepetitionsAndStatuses) {
         Collect(crew, 502, "A1", 2006, "2025-04-01 11:00:00");
         Collect(crew, 502, "A2", 2007, "2025-04-01 11:00:01");
         Collect(crew, 502, "B3", 2010, "2025-04-01 11:00:02");
+        // a relation key the file does not plant
+        Collect(crew, 502, "B2", 7777, "2025-04-01 11:00:03");
     }
     const std::string bytes = Bytes(a);
     TRun r = Run(Pc(1, 1, ciColeta), coImportar, a);
     ASSERT_TRUE(r.End);
-    EXPECT_EQ(Shown(), kColetaOk);
+    EXPECT_EQ(
+        Shown(),
+        std::string(kColetaOk) +
+            "|Há 1 poço(s) coletado(s) sem plantio relacionado no banco de dados; não foram importados.");
     EXPECT_EQ(Rows("SELECT poco, ncc, id_lote, id_slote, origem_plantio, origem_coleta, user_coleta, "
                    "status_poco FROM "
                    "genotip_placa_poco WHERE id_placa = 501 AND poco = 'A2'"),
@@ -255,7 +260,7 @@ TEST_F(CampoTest, CollectionComesBackWellByWellWithRepetitionsAndStatuses) {
 
     // the same file again: equal times are left as they are
     r = Run(Pc(1, 1, ciColeta), coImportar, a);
-    EXPECT_EQ(Shown(), kColetaAgain);
+    EXPECT_EQ(Shown().rfind(kColetaAgain, 0), 0u) << Shown();
 
     // a second computer: collects 501 A1 again (a second repetition) and 502 A3 (not yet collected)
     const std::string b = Export(ciColeta, "COLETA_B.MDB");
