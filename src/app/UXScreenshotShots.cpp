@@ -46,6 +46,10 @@ const std::vector<TXScreenShot>& ScreenShots() {
         {"modgabarito-design.png", "TFModGabaritoCad", 2, "id=2;id_cultura=1", nullptr, "Desenhar Modelo"},
         {"relatorios.png", "TFGenotipagemRel", kOpen, "id=2;id_cultura=1;id_safra=1;id_convenio=1",
          "Arquivo=/home/ana/relatorios/SJ26LAB_PLACAS.CSV"},
+        {"plantio-coleta.png", "TFGenotipagemPlantioColeta", kOpen,
+         "id=3;id_cultura=1;id_safra=1;id_convenio=1"},
+        {"gabarito-coletado.png", "TFGenotipagemGabarito", kOpen,
+         "id=3;id_cultura=1;id_safra=1;id_convenio=1"},
     };
     return shots;
 }

@@ -4,75 +4,13 @@
 #include "exchange/UXMDBConnection.h"
 #include "exchange/UXMDBQuery.h"
 #include "exchange/UXMDBSQL.h"
+#include "exchange/UXMDBValue.h"
 #include "foundation/UCp1252.h"
 #include "foundation/UXDialogs.h"
 
-#include <charconv>
-#include <cmath>
 #include <filesystem>
 
 namespace {
-
-// Integers above this lose digits in a float column.
-constexpr double kExactLimit = 9007199254740992.0;
-
-std::string NumberText(double v) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-
-std::string Refusal(const std::string& field, const std::string& where, const std::string& what) {
-    return Utf8ToCp1252("Valor inválido no campo [") + field + "]" + where + ": " + what;
-}
-
-// A number column's value; integral ones must be whole and exact.
-double Number(const TXVariant& v, const std::string& field, const std::string& where, bool integral) {
-    double d = 0;
-    if (v.IsEmptyOrNull())
-        throw EXMDBError(Refusal(field, where, "(nulo)"));
-    if (v.IsString()) {
-        const auto parsed = TXTransfFile::ParseNumber(v.AsString());
-        if (!parsed)
-            throw EXMDBError(Refusal(field, where, "'" + v.AsString().substr(0, 40) + "'"));
-        d = *parsed;
-    } else if (v.IsNumeric()) {
-        d = v.AsDouble();
-    } else {
-        throw EXMDBError(Refusal(field, where, "?"));
-    }
-    if (!std::isfinite(d) || (integral && (std::trunc(d) != d || std::fabs(d) > kExactLimit)))
-        throw EXMDBError(Refusal(field, where, NumberText(d)));
-    return d;
-}
-
-int64_t Integer(const TXVariant& v, const std::string& field, const std::string& where) {
-    return static_cast<int64_t>(Number(v, field, where, true));
-}
-
-std::optional<int64_t> OptInteger(const TXVariant& v, const std::string& field, const std::string& where) {
-    if (v.IsEmptyOrNull())
-        return std::nullopt;
-    return Integer(v, field, where);
-}
-
-std::optional<std::string> OptText(const TXVariant& v, const std::string& field, const std::string& where,
-                                   size_t size) {
-    if (v.IsEmptyOrNull())
-        return std::nullopt;
-    std::string s = v.AsString();
-    if (s.size() > size)
-        throw EXMDBError(
-            Refusal(field, where, Utf8ToCp1252("mais de ") + std::to_string(size) + " caracteres"));
-    return s;
-}
-
-std::string Text(const TXVariant& v, const std::string& field, const std::string& where, size_t size) {
-    auto s = OptText(v, field, where, size);
-    if (!s)
-        throw EXMDBError(Refusal(field, where, "(nulo)"));
-    return *s;
-}
 
 int64_t RowCount(TXMDBQuery& q) {
     int64_t n = 0;
@@ -90,19 +28,7 @@ TXTransfFile::~TXTransfFile() {
 }
 
 std::optional<double> TXTransfFile::ParseNumber(const std::string& text) {
-    size_t b = text.find_first_not_of(' ');
-    size_t e = text.find_last_not_of(' ');
-    if (b == std::string::npos)
-        return std::nullopt;
-    const char* first = text.data() + b;
-    const char* last = text.data() + e + 1;
-    if (*first == '+')
-        ++first;
-    double v = 0;
-    const auto r = std::from_chars(first, last, v);
-    if (r.ec != std::errc() || r.ptr != last)
-        return std::nullopt;
-    return v;
+    return MDBParseNumber(text);
 }
 
 bool TXTransfFile::IsOpen() const {
@@ -210,13 +136,13 @@ std::vector<TInfo_Trat> TXTransfFile::ReadTratamentos(std::optional<double> afte
     for (; !q.Eof() && (limit < 0 || static_cast<int>(out.size()) < limit); q.Next()) {
         TInfo_Trat t;
         const TXVariant& ncc = q.Field(0);
-        t.NCC = Number(ncc, "NCC", {}, true);
-        const std::string where = " (NCC " + NumberText(t.NCC) + ")";
-        t.NC = Number(q.Field(1), "NC", where, true);
-        t.REP = OptInteger(q.Field(2), "REP", where);
-        t.ORDEM_COLETA = OptInteger(q.Field(3), "ORDEM_COLETA", where);
-        t.LINHAGEM = OptText(q.Field(4), "LINHAGEM", where, 50);
-        t.GENEALOGIA = OptText(q.Field(5), "GENEALOGIA", where, 200);
+        t.NCC = MDBNumber(ncc, "NCC", {}, true);
+        const std::string where = " (NCC " + MDBNumberText(t.NCC) + ")";
+        t.NC = MDBNumber(q.Field(1), "NC", where, true);
+        t.REP = MDBOptInteger(q.Field(2), "REP", where);
+        t.ORDEM_COLETA = MDBOptInteger(q.Field(3), "ORDEM_COLETA", where);
+        t.LINHAGEM = MDBOptText(q.Field(4), "LINHAGEM", where, 50);
+        t.GENEALOGIA = MDBOptText(q.Field(5), "GENEALOGIA", where, 200);
         out.push_back(std::move(t));
     }
     return out;
@@ -241,20 +167,20 @@ std::vector<TInfo_Lote> TXTransfFile::ReadLotes(int64_t& rows) {
     rows = 0;
     for (; !q.Eof(); q.Next()) {
         ++rows;
-        const int64_t lote = Integer(q.Field(0), "LOTE", {});
+        const int64_t lote = MDBInteger(q.Field(0), "LOTE", {});
         const std::string where = " (Lote " + std::to_string(lote) + ")";
         if (out.empty() || out.back().Numero != lote) {
             TInfo_Lote l;
             l.Numero = lote;
-            l.Descricao = Text(q.Field(1), "DESCRICAO_LOTE", where, 20);
-            l.RelaInicial = Number(q.Field(2), "RELA_INICIAL", where, true);
-            l.RelaFinal = Number(q.Field(3), "RELA_FINAL", where, true);
+            l.Descricao = MDBText(q.Field(1), "DESCRICAO_LOTE", where, 20);
+            l.RelaInicial = MDBNumber(q.Field(2), "RELA_INICIAL", where, true);
+            l.RelaFinal = MDBNumber(q.Field(3), "RELA_FINAL", where, true);
             out.push_back(std::move(l));
         }
         TInfo_SLote s;
-        s.Numero = Integer(q.Field(4), "SUBLOTE", where);
-        s.Descricao = Text(q.Field(5), "DESCRICAO_SUBLOTE", where, 20);
-        s.QteTratamento = Integer(q.Field(6), "QTE_TRATAMENTO", where);
+        s.Numero = MDBInteger(q.Field(4), "SUBLOTE", where);
+        s.Descricao = MDBText(q.Field(5), "DESCRICAO_SUBLOTE", where, 20);
+        s.QteTratamento = MDBInteger(q.Field(6), "QTE_TRATAMENTO", where);
         out.back().SubLotes[s.Numero] = std::move(s);
     }
     return out;

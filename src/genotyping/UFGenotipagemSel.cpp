@@ -216,8 +216,9 @@ void TFGenotipagemSel::CalledClosed(TFXFrame* called) {
     const auto it = mOpened.find(called);
     if (it == mOpened.end())
         return;
-    // Transfers and plate layouts change what the list shows.
-    if (it->second == "TFGenotipagemTransf" || it->second == "TFGenotipagemGabarito")
+    // Transfers, plate layouts and field imports change what the list shows.
+    if (it->second == "TFGenotipagemTransf" || it->second == "TFGenotipagemGabarito" ||
+        it->second == "TFGenotipagemPlantioColeta")
         MarkSearchStale();
     mOpened.erase(it);
 }

@@ -1,5 +1,6 @@
 #include "genotyping/UGenotypingScreens.h"
 
+#include "exchange/UFGenotipagemPlantioColeta.h"
 #include "exchange/UFGenotipagemTransf.h"
 #include "genotyping/UFGenotipagemCad.h"
 #include "genotyping/UFGenotipagemLocate.h"
@@ -21,6 +22,8 @@ void RegisterGenotypingScreens() {
     RegisterFrameClass({"TFGenotipagemCad", fkCad, [](QWidget* c) { return new TFGenotipagemCad(c); }});
     RegisterFrameClass(
         {"TFGenotipagemTransf", fkOther, [](QWidget* c) { return new TFGenotipagemTransf(c); }});
+    RegisterFrameClass({"TFGenotipagemPlantioColeta", fkOther,
+                        [](QWidget* c) { return new TFGenotipagemPlantioColeta(c); }});
     RegisterFrameClass({"TFLoteLabSel", fkSel, [](QWidget* c) { return new TFLoteLabSel(c); }});
     RegisterFrameClass({"TFLoteLabCad", fkCad, [](QWidget* c) { return new TFLoteLabCad(c); }});
     RegisterFrameClass({"TFRelaPlacaLoteCad", fkOther, [](QWidget* c) { return new TFRelaPlacaLoteCad(c); }});

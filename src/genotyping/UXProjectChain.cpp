@@ -289,6 +289,11 @@ void TXProjectChain::RunNext() {
             End(ceSuccess, {});
             return;
         }
+        // A long import adds its steps as it goes: the ones run are dropped, so that memory stays flat.
+        if (mNext >= 256 && mNext * 2 >= mSteps.size()) {
+            mSteps.erase(mSteps.begin(), mSteps.begin() + static_cast<std::ptrdiff_t>(mNext));
+            mNext = 0;
+        }
         const TStep step = mSteps[mNext++];
         mStepName = step.Name;
         if (OnWait && !step.Wait.empty())
