@@ -23,6 +23,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -190,6 +191,22 @@ TEST_F(LooksTest, EveryScreenLooksFinished) {
             ASSERT_GE(chain.size(), 3u);
             EXPECT_EQ(chain[chain.size() - 2], cad->BConfirm);
             EXPECT_EQ(chain.back(), cad->BCancel);
+        }
+        // Lists: the search fields, then the list, then the button column.
+        if (auto* sel = dynamic_cast<TFXSel*>(frame)) {
+            std::vector<QWidget*> chain;
+            for (QWidget* w = sel->nextInFocusChain(); w != sel; w = w->nextInFocusChain())
+                if (sel->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+                    chain.push_back(w);
+            const auto grid = std::find(chain.begin(), chain.end(), sel->SG->Surface());
+            ASSERT_NE(grid, chain.end());
+            const auto isButton = [&](QWidget* w) {
+                return qobject_cast<QPushButton*>(w) && w->parentWidget() == sel;
+            };
+            EXPECT_TRUE(std::none_of(chain.begin(), grid, isButton));
+            ASSERT_NE(grid + 1, chain.end());
+            EXPECT_EQ(grid[1], sel->BSearch);
+            EXPECT_TRUE(std::all_of(grid + 1, chain.end(), isButton));
         }
         frame->Close(0, true);
         TXMainExec::Instance().Drain();
