@@ -3,15 +3,19 @@
 #include "exchange/UXMDBConnection.h"
 #include "exchange/UXTransfFile.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 
 namespace {
 
-// A breeder's treatment list for the transfer screen to import, in a folder of this run.
+// A breeder's treatment list for the transfer screen to import, beside the pictures (scripts/screenshots
+// keeps only the pictures of that folder).
 std::string TreatmentListFile() {
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("sv-screenshots-" + std::to_string(::getpid()));
+    const char* pictures = std::getenv("SV_SCREENSHOT_DIR");
+    const auto folder = pictures && *pictures ? std::filesystem::path(pictures)
+                                              : std::filesystem::temp_directory_path() /
+                                                    ("sv-screenshots-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::string file = (folder / "TRATAMENTOS SJ27TRT.MDB").string();
     std::filesystem::remove(file);
