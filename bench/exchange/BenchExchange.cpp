@@ -1,7 +1,8 @@
-// Importing 5,000 treatments from a list file through the transfer's chain (passes of ten, each with its
-// read of the stored range, under the project semaphore) against the least the same work needs: the
-// file read with SQLite and the same inserts sent as one chained batch through the SQL session, each
-// answer sending the next, in one transaction. ratio: the chain against that baseline.
+// Importing 5,000 treatments from a list file through the transfer's chain (the file's checks, the
+// stored range read once, passes of ten, under the project semaphore) against the least the same work
+// needs: the file read with SQLite and the same inserts sent as one chained batch through the SQL
+// session, each answer sending the next, in one transaction. ratio: the chain against that baseline,
+// the median of rounds that run both.
 #include "dataserver/UXDataClient.h"
 #include "dataserver/UXSQLSessionGUI.h"
 #include "dataserver/UXTCPClientPack.h"
@@ -23,8 +24,10 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -172,7 +175,7 @@ struct TBench {
         session.OnCommand = [this](TXSQLSessionGUI&, const std::string& id) { done = id; };
         return ms;
     }
-    // The stored-range reads alone: one per pass of ten, chained as the import sends them.
+    // What reading the stored range once per pass of ten would cost (the import reads it once).
     double RangeReads() {
         QElapsedTimer clock;
         clock.start();
@@ -209,13 +212,21 @@ void TreatmentImport(benchmark::State& state) {
     TBench bench;
     double chainMs = 0;
     double baseMs = 0;
+    // Each round runs both sides back to back, in turn first, and gives its own ratio: a burst of load
+    // from other programs on the machine spoils one round, not the figure.
+    std::vector<double> ratios;
     for (auto _ : state) {
-        const double c = bench.Chain();
-        const double b = bench.Baseline();
+        const bool chainFirst = ratios.size() % 2 == 0;
+        const double first = chainFirst ? bench.Chain() : bench.Baseline();
+        const double second = chainFirst ? bench.Baseline() : bench.Chain();
+        const double c = chainFirst ? first : second;
+        const double b = chainFirst ? second : first;
         chainMs += c;
         baseMs += b;
+        ratios.push_back(c / b);
         state.SetIterationTime((c + b) / 1000.0);
     }
+    std::sort(ratios.begin(), ratios.end());
     {
         // the file's share: the passes read alone
         QElapsedTimer clock;
@@ -227,13 +238,14 @@ void TreatmentImport(benchmark::State& state) {
             last = pass.back().NCC;
         state.counters["file_ms"] = double(clock.nsecsElapsed()) / 1e6;
     }
-    // what the passes' reads of the stored range cost on their own (the baseline has none)
+    // what a read of the stored range in every pass would add
     state.counters["range_reads_ms"] = bench.RangeReads();
-    state.counters["ratio"] = chainMs / baseMs;
+    state.counters["ratio"] = ratios[ratios.size() / 2]; // the median round
+    state.counters["ratio_of_sums"] = chainMs / baseMs;
     state.counters["chain_ms"] = chainMs / double(state.iterations());
     state.counters["baseline_ms"] = baseMs / double(state.iterations());
 }
-BENCHMARK(TreatmentImport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(TreatmentImport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 } // namespace
 

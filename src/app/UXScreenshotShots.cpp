@@ -1,5 +1,42 @@
 #include "app/UXScreenshotShots.h"
 
+#include "exchange/UXMDBConnection.h"
+#include "exchange/UXTransfFile.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+// A breeder's treatment list for the transfer screen to import, beside the pictures (scripts/screenshots
+// keeps only the pictures of that folder).
+std::string TreatmentListFile() {
+    const char* pictures = std::getenv("SV_SCREENSHOT_DIR");
+    const auto folder = pictures && *pictures ? std::filesystem::path(pictures)
+                                              : std::filesystem::temp_directory_path() /
+                                                    ("sv-screenshots-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "TRATAMENTOS SJ27TRT.MDB").string();
+    std::filesystem::remove(file);
+    if (!TXTransfFile::CreateModel(mdkTratamento, file))
+        return {};
+    TXMDBConnection conn;
+    conn.Open("Data Source=" + file);
+    conn.BeginTrans();
+    const char* const parents[] = {"BRS 284 X M 6410", "TMG 7062 X NS 5959", "M 5917 X BMX DESAFIO"};
+    for (int i = 0; i < 36; ++i)
+        conn.Execute("INSERT INTO Tratamento (ncc, nc, rep, ordem_coleta, linhagem, genealogia) VALUES (" +
+                     std::to_string(27030001 + i) + ", " + std::to_string(4101 + i / 2) + ", " +
+                     std::to_string(1 + i % 2) + ", " + std::to_string(i + 1) + ", 'SJ27-" +
+                     std::to_string(1101 + i / 2) + "', '" + parents[i % 3] + "')");
+    conn.CommitTrans();
+    conn.Close();
+    return file;
+}
+
+} // namespace
+
 // scripts/screenshots fills the database from scripts/screenshots.sql before this tour (record 1 of
 // each table exists).
 const std::vector<TXScreenShot>& ScreenShots() {
@@ -50,6 +87,9 @@ const std::vector<TXScreenShot>& ScreenShots() {
          "id=3;id_cultura=1;id_safra=1;id_convenio=1"},
         {"gabarito-coletado.png", "TFGenotipagemGabarito", kOpen,
          "id=3;id_cultura=1;id_safra=1;id_convenio=1"},
+        {"transferencia-importada.png", "TFGenotipagemTransf", kOpen,
+         "id=4;id_cultura=1;id_safra=1;id_convenio=1", nullptr, nullptr, TreatmentListFile,
+         "Banco de Dados MS Access;Importar"},
     };
     return shots;
 }

@@ -3,6 +3,7 @@
 #include "app/UXScreenshotShots.h"
 
 #include "foundation/UXAppFolder.h"
+#include "foundation/UXDialogs.h"
 #include "shell/UFMain.h"
 #include "shell/UFXDBUpdate.h"
 #include "shell/UFXFrame.h"
@@ -235,6 +236,18 @@ void TXScreenshotTour::Finish() {
 
 namespace {
 
+// The screen's open dialog answered with a file the tour made; messages and questions as Qt shows them.
+class TXFileAnswer : public TXQtDialogs {
+public:
+    explicit TXFileAnswer(std::string file) : mFile(std::move(file)) {}
+    std::string OpenFileName(const std::string&, const std::string&, const std::string&) override {
+        return mFile;
+    }
+
+private:
+    std::string mFile;
+};
+
 QAbstractButton* ButtonCaptioned(QWidget* frame, const QString& caption) {
     for (QAbstractButton* b : frame->findChildren<QAbstractButton*>())
         if (b->isVisible() && b->text().remove(QLatin1Char('&')) == caption)
@@ -301,11 +314,27 @@ void TXScreenshotTour::PollScreen() {
                     mShotChild = child;
             if (!mShotChild)
                 Log(QStringLiteral("%1 opened nothing").arg(QString::fromUtf8(click)));
+        } else if (shots[mShot].Clicks) {
+            mShotPhase = spClicking;
+            // after this poll, as the search: a message the run shows runs a loop of its own
+            QTimer::singleShot(0, this, [this, frame = QPointer<TFXFrame>(frame), shot = mShot] {
+                if (frame && frame == mShotFrame && shot == mShot)
+                    Click(frame, ScreenShots()[shot]);
+            });
+            return;
         }
         mShotPhase = spSettling;
         mSettlePolls = 0;
         return;
     }
+    case spClicking:
+        return;
+    case spRunning:
+        if (!idle)
+            return;
+        mShotPhase = spSettling;
+        mSettlePolls = 0;
+        return;
     case spSearching: {
         QAbstractButton* search = ButtonCaptioned(frame, QStringLiteral("Procurar"));
         if (!idle || (search && !search->isEnabled()))
@@ -342,6 +371,23 @@ void TXScreenshotTour::Fill(QWidget* frame, const char* fill) {
             QCoreApplication::sendEvent(edit, &release);
         }
     }
+}
+
+// Clicks the shot's buttons in turn as a user would; the screen's open dialog is answered with the
+// file the shot made.
+void TXScreenshotTour::Click(TFXFrame* frame, const TXScreenShot& shot) {
+    TXFileAnswer answer(shot.MakeFile ? shot.MakeFile() : std::string());
+    TXDialogServiceScope scope(answer);
+    QPointer<TFXFrame> alive(frame);
+    for (const auto& caption : QString::fromLatin1(shot.Clicks).split(QLatin1Char(';'))) {
+        QAbstractButton* button = alive ? ButtonCaptioned(alive, caption) : nullptr;
+        if (!button || !button->isEnabled()) {
+            Log(QStringLiteral("no button %1").arg(caption));
+            break;
+        }
+        button->click();
+    }
+    mShotPhase = spRunning;
 }
 
 void TXScreenshotTour::EndScreen() {

@@ -16,6 +16,7 @@
 class QWidget;
 class TFMain;
 class TFXFrame;
+struct TXScreenShot;
 
 class TXScreenshotTour : public QObject {
     Q_OBJECT
@@ -34,13 +35,14 @@ public:
 
 private:
     enum TStage { tsWaitLoginReady, tsWaitConfigOpen, tsWaitLogged, tsScreens, tsDone };
-    enum TShotPhase { spLoading, spSearching, spSettling };
+    enum TShotPhase { spLoading, spSearching, spClicking, spRunning, spSettling };
 
     void Poll();
     bool HandleUpgradeScreen();
     bool HandleMessageBox();
     void PollScreen();
     void Fill(QWidget* frame, const char* fill);
+    void Click(TFXFrame* frame, const TXScreenShot& shot);
     void EndScreen();
     void Finish();
     void Save(QWidget* w, const char* name);

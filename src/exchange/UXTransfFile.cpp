@@ -148,6 +148,16 @@ std::vector<TInfo_Trat> TXTransfFile::ReadTratamentos(std::optional<double> afte
     return out;
 }
 
+std::optional<double> TXTransfFile::MaxNcc() {
+    if (!IsOpen())
+        throw EXMDBError("Banco de dados MDB n\xe3o conectado.");
+    TXMDBQuery q(*mConn, "SELECT MAX(ncc) FROM Tratamento");
+    q.Open();
+    if (q.Eof() || q.Field(0).IsNull())
+        return std::nullopt;
+    return Number(q.Field(0), "NCC", {}, true);
+}
+
 int64_t TXTransfFile::CountRows() {
     if (!IsOpen())
         throw EXMDBError("Banco de dados MDB n\xe3o conectado.");

@@ -39,6 +39,8 @@ public:
 
     // Treatments above after (none: from the lowest), ordered by NCC, at most limit of them.
     std::vector<TInfo_Trat> ReadTratamentos(std::optional<double> after, int limit);
+    // The highest NCC of the treatments (none in an empty file).
+    std::optional<double> MaxNcc();
     int64_t CountRows();
     // Every lot with its sub-lots, ordered by lot; rows: the file's rows.
     std::vector<TInfo_Lote> ReadLotes(int64_t& rows);

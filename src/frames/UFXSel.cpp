@@ -26,6 +26,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -113,6 +114,7 @@ TFXSel::TFXSel(QWidget* container) : TFXFrameSession(container) {
     SG->SetItemHeight(18);
     SG->SetMultiSelect(false);
     SG->SetNullString({}); // users see a blank cell where a value is missing
+    SG->SetTabStop(true);
     mRight->addWidget(SG, 1);
     SG->OnDblClick = [this](TXSQLGrid&) {
         // Only a call for several records keeps the double click for its marks.
@@ -235,6 +237,31 @@ void TFXSel::showEvent(QShowEvent* event) {
     // Once: a screen may change the buttons itself afterwards.
     if (!mRightsApplied)
         ApplyRights();
+    if (!mTabsOrdered) {
+        mTabsOrdered = true;
+        OrderTabs();
+    }
+}
+
+// The button column is made before the screen's search fields and Tab follows the making: it must
+// go through the search fields first, then the list, then the buttons from top to bottom.
+void TFXSel::OrderTabs() {
+    std::vector<QWidget*> buttons;
+    for (int i = 0; i < mButtons->count(); ++i)
+        if (QWidget* b = mButtons->itemAt(i)->widget(); b && (b->focusPolicy() & Qt::TabFocus))
+            buttons.push_back(b);
+    QWidget* last = nullptr; // the last search field
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && !SG->isAncestorOf(w) &&
+            std::find(buttons.begin(), buttons.end(), w) == buttons.end())
+            last = w;
+    std::vector<QWidget*> order;
+    if (last)
+        order.push_back(last);
+    order.push_back(SG->Surface());
+    order.insert(order.end(), buttons.begin(), buttons.end());
+    for (size_t i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 // ---- counters --------------------------------------------------------------------------------------------

@@ -129,6 +129,7 @@ protected:
 
 private:
     void Print();
+    void OrderTabs();
     void ResetSearchButtonStyle();
     void UpdateSubScrollBox();
     TFXFrame* OpenCadInPanel() const;
@@ -144,6 +145,7 @@ private:
     bool mSearchStale = false;
     bool mReady = false;
     bool mRightsApplied = false;
+    bool mTabsOrdered = false;
     bool mSearchRunning = false;                        // the "grid" select was sent and has not ended
     std::map<const TFXFrame*, std::string> mCadClasses; // registrations opened here, by class
 };

@@ -118,7 +118,6 @@ TFModGabaritoCad::TFModGabaritoCad(QWidget* container) : TFXCad(container) {
 
     auto* top = new QGridLayout;
     auto* cropHolder = new QWidget(PDE);
-    cropHolder->setMinimumHeight(28);
     mCultura = new TFCulturaPanel(cropHolder);
     top->addWidget(cropHolder, 0, 0, 1, 2);
     mNome = new QLineEdit(PDE);

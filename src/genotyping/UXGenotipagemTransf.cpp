@@ -9,6 +9,7 @@
 #include "genotyping/UXProjectChain.h"
 #include "sql/UXSQL.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 
@@ -71,6 +72,8 @@ TXGenotipagemTransf::TXGenotipagemTransf(TXSQLSessionGUI& session)
             mFile->Close();
         mTransOpen = false;
         mLastNcc.reset();
+        mPass.clear();
+        mStored.clear();
         mChain->TakeSemaphore = true;
         if (OnEnd)
             OnEnd(r);
@@ -285,7 +288,9 @@ bool TXGenotipagemTransf::Import(const std::string& fileName) {
     return true;
 }
 
-// One pass of at most ten treatments; it adds the next pass, or the end, behind its own steps.
+// One pass of at most ten treatments; it adds the next pass, or the end, behind its own steps. The
+// stored treatments are read once, at the first pass, for the file's whole NCC range: under the
+// project's semaphore only this run writes them, and each pass writes only NCCs above the last pass.
 void TXGenotipagemTransf::AddPass() {
     mChain->AddAction("ITRAT.PASS", [this] {
         const bool first = !mLastNcc.has_value();
@@ -303,11 +308,15 @@ void TXGenotipagemTransf::AddPass() {
             return TXChainStep::Next();
         }
         mLastNcc = mPass.back().NCC;
+        if (!first) {
+            MergePass();
+            return TXChainStep::Next();
+        }
         const int64_t first_ncc = static_cast<int64_t>(mPass.front().NCC);
-        const int64_t last_ncc = static_cast<int64_t>(mPass.back().NCC);
+        const int64_t last_ncc = static_cast<int64_t>(mFile->MaxNcc().value_or(mPass.back().NCC));
         mChain->AddSelect(
             "FS2_ILT",
-            "SELECT ncc, ordem_coleta, nc, rep, linhagem, genealogia FROM " + Table() +
+            "SELECT ncc, ordem_coleta, nc, rep FROM " + Table() +
                 " WHERE (id_genotipagem=:id) AND (ncc BETWEEN :ncci AND :nccf) ORDER BY ncc, ordem_coleta",
             [this, first_ncc, last_ncc](TXSQL& s) {
                 s.ParamInteger("id", Project.Id);
@@ -315,50 +324,64 @@ void TXGenotipagemTransf::AddPass() {
                 s.ParamInteger("nccf", last_ncc);
             },
             [this](TXSQL& rows) {
-                std::vector<TInfo_Trat> stored;
+                mStored.clear();
+                mStored.reserve(static_cast<size_t>(rows.RecordCount()));
                 for (int i = 0; i < rows.RecordCount(); ++i) {
                     TInfo_Trat t;
                     t.NCC = rows.FieldValueAt(i, "ncc").AsDouble();
                     t.NC = rows.FieldValueAt(i, "nc").AsDouble();
                     t.REP = OptInt(rows.FieldValueAt(i, "rep"));
                     t.ORDEM_COLETA = OptInt(rows.FieldValueAt(i, "ordem_coleta"));
-                    stored.push_back(t);
+                    mStored.push_back(t);
                 }
-                const std::vector<TInfo_Trat> changes = MergeTratamentos(std::move(mPass), stored);
-                if (!changes.empty() && !mTransOpen) {
-                    mChain->AddStartTransaction();
-                    mTransOpen = true;
-                }
-                const std::string insert = "INSERT INTO " + Table() +
-                                           "       (id_genotipagem, ncc, ordem_coleta, nc, rep, linhagem, " +
-                                           "genealogia)        VALUES        (:id "
-                                           ",:ncc,:ordem_coleta,:nc,:rep,:linhagem,:genealogia) ";
-                const std::string update =
-                    "UPDATE " + Table() +
-                    "   SET ordem_coleta=:ordem_coleta, nc = :nc,        rep = :rep, "
-                    "linhagem=:linhagem, genealogia=:genealogia  WHERE (id_genotipagem = "
-                    ":id) AND (ncc = :ncc)";
-                for (size_t i = 0; i < changes.size(); ++i) {
-                    const TInfo_Trat t = changes[i];
-                    const std::string name =
-                        i + 1 == changes.size() ? std::string("ITRAT.LAST") : "ITRAT." + NumberText(t.NCC);
-                    mChain->AddCommand(name, t.Acao == 'I' ? insert : update, [this, t](TXSQL& s) {
-                        (t.Acao == 'I' ? Counters.Inserted : Counters.Updated) += 1;
-                        Progress();
-                        s.ParamInteger("id", Project.Id);
-                        s.ParamInteger("ncc", static_cast<int64_t>(t.NCC));
-                        s.ParamInteger("nc", static_cast<int64_t>(t.NC));
-                        ParamOpt(s, "rep", t.REP);
-                        ParamOpt(s, "ordem_coleta", t.ORDEM_COLETA);
-                        ParamOpt(s, "linhagem", t.LINHAGEM);
-                        ParamOpt(s, "genealogia", t.GENEALOGIA);
-                    });
-                }
-                AddPass();
+                // The merge walks both lists by NCC, which the engine compares as numbers too.
+                std::stable_sort(mStored.begin(), mStored.end(),
+                                 [](const TInfo_Trat& a, const TInfo_Trat& b) { return a.NCC < b.NCC; });
+                MergePass();
                 return TXChainStep::Next();
             });
         return TXChainStep::Next();
     });
+}
+
+// The pass against the stored treatments of its own range: X/U/I, the commands, then the next pass.
+void TXGenotipagemTransf::MergePass() {
+    const auto from = std::lower_bound(mStored.begin(), mStored.end(), mPass.front().NCC,
+                                       [](const TInfo_Trat& t, double ncc) { return t.NCC < ncc; });
+    const auto to = std::upper_bound(from, mStored.end(), mPass.back().NCC,
+                                     [](double ncc, const TInfo_Trat& t) { return ncc < t.NCC; });
+    const std::vector<TInfo_Trat> stored(from, to);
+    const std::vector<TInfo_Trat> changes = MergeTratamentos(std::move(mPass), stored);
+    mPass.clear();
+    if (!changes.empty() && !mTransOpen) {
+        mChain->AddStartTransaction();
+        mTransOpen = true;
+    }
+    const std::string insert = "INSERT INTO " + Table() +
+                               "       (id_genotipagem, ncc, ordem_coleta, nc, rep, linhagem, " +
+                               "genealogia)        VALUES        (:id "
+                               ",:ncc,:ordem_coleta,:nc,:rep,:linhagem,:genealogia) ";
+    const std::string update = "UPDATE " + Table() +
+                               "   SET ordem_coleta=:ordem_coleta, nc = :nc,        rep = :rep, "
+                               "linhagem=:linhagem, genealogia=:genealogia  WHERE (id_genotipagem = "
+                               ":id) AND (ncc = :ncc)";
+    for (size_t i = 0; i < changes.size(); ++i) {
+        const TInfo_Trat t = changes[i];
+        const std::string name =
+            i + 1 == changes.size() ? std::string("ITRAT.LAST") : "ITRAT." + NumberText(t.NCC);
+        mChain->AddCommand(name, t.Acao == 'I' ? insert : update, [this, t](TXSQL& s) {
+            (t.Acao == 'I' ? Counters.Inserted : Counters.Updated) += 1;
+            Progress();
+            s.ParamInteger("id", Project.Id);
+            s.ParamInteger("ncc", static_cast<int64_t>(t.NCC));
+            s.ParamInteger("nc", static_cast<int64_t>(t.NC));
+            ParamOpt(s, "rep", t.REP);
+            ParamOpt(s, "ordem_coleta", t.ORDEM_COLETA);
+            ParamOpt(s, "linhagem", t.LINHAGEM);
+            ParamOpt(s, "genealogia", t.GENEALOGIA);
+        });
+    }
+    AddPass();
 }
 
 void TXGenotipagemTransf::AddStatusUpdate(int64_t status) {

@@ -82,6 +82,7 @@ private:
     void Begin();
     // the import's steps
     void AddPass();
+    void MergePass();
     void AddStatusStep();
     void AddStatusUpdate(int64_t status);
     void AddLotInserts(const std::vector<TInfo_Lote>& lotes, bool count);
@@ -91,6 +92,7 @@ private:
     std::unique_ptr<TXTransfFile> mFile;
     std::unique_ptr<TXProjectChain> mChain; // dies before the file it closes
     std::vector<TInfo_Trat> mPass;
+    std::vector<TInfo_Trat> mStored; // the project's treatments in the file's NCC range, by NCC
     std::vector<TInfo_Lote> mLotes;
     std::optional<double> mLastNcc; // none before the first pass: no lower bound
     bool mTransOpen = false;

@@ -186,6 +186,9 @@ void TXProjectChain::Notify(void* object, TXSQLSession& session) {
     e.Code = session.EventCode;
     switch (e.Code) {
     case seCommand:
+        if (self->SendNextCommand(session.EventId, session.EventRows))
+            return;
+        [[fallthrough]];
     case seSelect:
     case seSQLError:
         e.Id = session.EventId;
@@ -202,6 +205,32 @@ void TXProjectChain::Notify(void* object, TXSQLSession& session) {
     }
     QMetaObject::invokeMethod(
         self, [self, e] { self->Handle(e); }, Qt::QueuedConnection);
+}
+
+// A command answered and the next step is a plain command: it goes out at once, as a batch sends its
+// statements, instead of one event-loop round later (in a long import that round is most of the
+// chain's cost). Only a send happens here: no screen code and no ending, which stay on the loop.
+bool TXProjectChain::SendNextCommand(const std::string& answered, int64_t rows) {
+    if (mState != stRunning || mCommitting || mWaitingId.empty() || !SameId(answered, mWaitingId) ||
+        mNext == 0 || mNext >= mSteps.size())
+        return false;
+    if (mSteps[mNext - 1].MustChange && rows == 0)
+        return false;
+    const TStep& next = mSteps[mNext];
+    // The answered entry is freed after this notification: the next one may not take its name.
+    if (next.Kind != skCommand || !next.Wait.empty() || SameId(next.Name, answered))
+        return false;
+    mWaitingId.clear();
+    ++mNext;
+    mStepName = next.Name;
+    try {
+        RunStep(next);
+    } catch (const std::exception& ex) {
+        const std::string message = ex.what();
+        QMetaObject::invokeMethod(
+            this, [this, message] { End(ceFailed, message); }, Qt::QueuedConnection);
+    }
+    return true;
 }
 
 void TXProjectChain::Handle(const TEvent& e) {

@@ -146,6 +146,7 @@ private:
     void Handle(const TEvent& e);
     void RunNext();
     void RunStep(const TStep& step);
+    bool SendNextCommand(const std::string& answered, int64_t rows);
     void Apply(const TXChainStep& verdict);
     void End(TXChainEnd end, const std::string& message);
     void Release();

@@ -53,6 +53,23 @@ public:
     }
 };
 
+// The scroll box of a frame placed inside another screen's panel (the crop panel, a chooser). A
+// scroll area asks for its scroll bars' height as its minimum, about three lines, and a layout gives
+// a widget at least that minimum even when its hint is smaller: the box never asks for more than the
+// frame it holds.
+class TXPanelScrollBox : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize minimumSizeHint() const override {
+        const QSize own = QScrollArea::minimumSizeHint();
+        const QWidget* held = widget();
+        if (!held || !held->layout())
+            return own;
+        const int frame = 2 * frameWidth();
+        return own.boundedTo(held->minimumSizeHint() + QSize(frame, frame));
+    }
+};
+
 void InstallTabKeyFilter() {
     static QPointer<TXTabKeyFilter> filter;
     if (filter || !qApp)
@@ -175,18 +192,15 @@ void TFXFrame::SetContainer(QWidget* container) {
         return;
     UpdateCaption();
 
-    auto* box = new QScrollArea(container);
+    auto* box = kind == ckPanel ? new TXPanelScrollBox(container) : new QScrollArea(container);
     box->setObjectName(QStringLiteral("FrameScrollBox"));
     box->setFrameShape(QFrame::NoFrame);
     box->setWidgetResizable(true);
     box->resize(size());
-    // A frame inside another screen's panel (the crop panel, a chooser) is as tall as its lines: a
-    // scroll box that expands would take every spare pixel of the screen.
-    // (A scroll area's own minimum is its scroll bars' height, about three lines.)
-    if (kind == ckPanel) {
+    // A frame inside another screen's panel is as tall as its lines: a scroll box that expands would
+    // take every spare pixel of the screen.
+    if (kind == ckPanel)
         box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        box->setMinimumHeight(1);
-    }
     QWidget* host = container;
     if (auto* area = qobject_cast<QScrollArea*>(container)) {
         // A sub scroll box hosts the frames' own scroll boxes in a plain page.

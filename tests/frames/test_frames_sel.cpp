@@ -40,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -555,6 +556,35 @@ TEST_F(SelTest, TheSearchPagesBuildTheSearchAndEnterRunsIt) {
     EXPECT_EQ(listed().size(), 3u);
     EXPECT_TRUE(sel->Session().SQL().SQLSelect.empty()) << "the statement is cleared";
     EXPECT_TRUE(sel->BSearch->isEnabled());
+}
+
+TEST_F(SelTest, TabGoesThroughTheSearchFieldsThenTheListThenTheButtons) {
+    configure = [](TTestSel& s) {
+        s.Built = true;
+        s.AddSearchPages();
+        s.AddOrderGroup();
+    };
+    TTestSel* sel = Open();
+    ASSERT_TRUE(sel);
+    sel->SPC->ESearchNome->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == sel->SPC->ESearchNome; }));
+    std::vector<QWidget*> visited; // the screen's widgets Tab reaches, up to "Sair"
+    for (int i = 0; i < 40 && (visited.empty() || visited.back() != sel->BExit); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, sel->SPC->ESearchNome) << "Tab went round without reaching the list and Sair";
+        if (sel->isAncestorOf(focus))
+            visited.push_back(focus);
+    }
+    const auto grid = std::find(visited.begin(), visited.end(), sel->SG->Surface());
+    ASSERT_NE(grid, visited.end()) << "the list takes Tab";
+    for (auto it = visited.begin(); it != grid; ++it)
+        EXPECT_TRUE(sel->SPC->isAncestorOf(*it) || sel->ORG->isAncestorOf(*it))
+            << "before the list: " << (*it)->metaObject()->className() << " "
+            << (*it)->objectName().toStdString();
+    const std::vector<QWidget*> buttons(grid + 1, visited.end());
+    // The screen opens no registration: its shown buttons, top to bottom.
+    EXPECT_EQ(buttons, (std::vector<QWidget*>{sel->BSearch, sel->BPrint, sel->BExit}));
 }
 
 TEST_F(SelTest, SelecionarReturnsTheCurrentRowOrTheMarkedRowsThroughTheCall) {

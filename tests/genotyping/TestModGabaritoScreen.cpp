@@ -10,8 +10,12 @@
 #include "frames/UXGridDE.h"
 #include "genotyping/UXModGabarito.h"
 #include "genotyping/plates/UXPlateView.h"
+#include "screens/registry/UFCulturaPanel.h"
 
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -201,4 +205,14 @@ TEST_F(ModGabaritoScreen, AModelInUseKeepsItsNameWellsAndRow) {
     EXPECT_EQ(Shown(), "Modelo de Gabarito já foi vinculado a um Projeto.\r\nNão pode ser excluído.");
     EXPECT_FALSE(f->Closing());
     EXPECT_EQ(Rows("SELECT count(1) FROM gabarito_item WHERE id_gabarito = " + std::to_string(id)), "6");
+}
+
+TEST_F(ModGabaritoScreen, TheCropPanelIsOneLineTall) {
+    TFModGabaritoCad* f = Open(coInsert);
+    Pump(10);
+    TFCulturaPanel* crop = f->CropPanel();
+    ASSERT_TRUE(crop->isVisible());
+    // One line edit's height and the panel's bevels and margins, not the scroll bars' three lines.
+    EXPECT_LE(crop->ScrollBox()->height(), QLineEdit().sizeHint().height() + 8);
+    EXPECT_GE(crop->height(), crop->minimumSizeHint().height()) << "its line shows whole";
 }

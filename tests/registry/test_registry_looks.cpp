@@ -8,6 +8,7 @@
 #include "frames/UFXSel.h"
 #include "frames/UXCallEdit.h"
 #include "frames/UXCustomGrid.h"
+#include "screens/registry/UFCulturaPanel.h"
 #include "screens/registry/URegistryScreens.h"
 #include "screens/registry/URightsScreens.h"
 #include "support/UTestMain.h"
@@ -15,11 +16,14 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QToolButton>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -188,6 +192,52 @@ TEST_F(LooksTest, EveryScreenLooksFinished) {
             EXPECT_EQ(chain[chain.size() - 2], cad->BConfirm);
             EXPECT_EQ(chain.back(), cad->BCancel);
         }
+        // Lists: the search fields, then the list, then the button column.
+        if (auto* sel = dynamic_cast<TFXSel*>(frame)) {
+            std::vector<QWidget*> chain;
+            for (QWidget* w = sel->nextInFocusChain(); w != sel; w = w->nextInFocusChain())
+                if (sel->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+                    chain.push_back(w);
+            const auto grid = std::find(chain.begin(), chain.end(), sel->SG->Surface());
+            ASSERT_NE(grid, chain.end());
+            const auto isButton = [&](QWidget* w) {
+                return qobject_cast<QPushButton*>(w) && w->parentWidget() == sel;
+            };
+            EXPECT_TRUE(std::none_of(chain.begin(), grid, isButton));
+            ASSERT_NE(grid + 1, chain.end());
+            EXPECT_EQ(grid[1], sel->BSearch);
+            EXPECT_TRUE(std::all_of(grid + 1, chain.end(), isButton));
+        }
+        frame->Close(0, true);
+        TXMainExec::Instance().Drain();
+        Pump(10);
+    }
+}
+
+// The crop panel of a registration is one line tall, not the three of its scroll box's scroll bars.
+TEST_F(LooksTest, CropPanelsAreAsTallAsTheirLine) {
+    RegisterRegistryScreens();
+    Main().resize(1135, 720);
+    const int lineHeight = QLineEdit().sizeHint().height();
+    const int margins = 8; // the panel's bevels and its grid's margins
+    struct TScreen {
+        const char* cls;
+        int op;
+        const char* params;
+    };
+    for (const TScreen& s : {TScreen{"TFGeneCad", coUpdate, "id=1;id_cultura=1"},
+                             TScreen{"TFSafraCad", coUpdate, "id=1;id_cultura=1"},
+                             TScreen{"TFControleCad", coInsert, "id_cultura=1"}}) {
+        SCOPED_TRACE(s.cls);
+        TFXFrame* frame = OpenLoaded(s.cls, s.op, s.params);
+        ASSERT_NE(frame, nullptr);
+        auto* cad = dynamic_cast<TFRegistryCad*>(frame);
+        ASSERT_NE(cad, nullptr);
+        TFCulturaPanel* panel = cad->CropPanel();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(panel->isVisible());
+        EXPECT_LE(panel->ScrollBox()->height(), lineHeight + margins);
+        EXPECT_GE(panel->height(), panel->minimumSizeHint().height()) << "its line shows whole";
         frame->Close(0, true);
         TXMainExec::Instance().Drain();
         Pump(10);
