@@ -155,7 +155,7 @@ std::optional<double> TXTransfFile::MaxNcc() {
     q.Open();
     if (q.Eof() || q.Field(0).IsNull())
         return std::nullopt;
-    return Number(q.Field(0), "NCC", {}, true);
+    return MDBNumber(q.Field(0), "NCC", {}, true);
 }
 
 int64_t TXTransfFile::CountRows() {
