@@ -235,6 +235,7 @@ void TXMergeOrderRun::AddResultSteps() {
                                      Cp("Result - Não há dados de pacote produzido a ser atualizado."));
         }
         mLogKeys.assign(static_cast<size_t>(MergeOrder.PackageCount()), 0);
+        mUnanswered = unanswered;
         AddResultPackage(NextAnswered(-1), 1, answered);
         return TXChainStep::Next();
     });
@@ -254,7 +255,9 @@ void TXMergeOrderRun::AddResultPackage(int k, int n, int answered) {
         mChain.AddStartTransaction();
         AddMergeStatus();
         mChain.AddCommit("commit.merge.result");
-        mChain.AddAction("merge.result.fim", [] {
+        mChain.AddAction("merge.result.fim", [this] {
+            if (!mUnanswered.empty())
+                ShowWarning(mUnanswered);
             return TXChainStep::Stop(
                 ceSuccess, Cp("Finalizado Transmissão/Atualização para o Sevidor. (Merge_Result)."));
         });

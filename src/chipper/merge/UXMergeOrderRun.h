@@ -49,4 +49,5 @@ private:
     int64_t mFirstLogKey = 0;
     std::vector<int64_t> mLogKeys;
     int64_t mMergeStatus = 0;
+    std::string mUnanswered;
 };
