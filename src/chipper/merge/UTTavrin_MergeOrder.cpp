@@ -7,6 +7,7 @@
 #include "dataserver/UXSQLSessionGUI.h"
 #include "foundation/UPTFormat.h"
 #include "foundation/UXDialogs.h"
+#include "foundation/UXQtText.h"
 #include "foundation/UXText.h"
 #include "sql/UXSQL.h"
 
@@ -156,12 +157,18 @@ std::string TXTavrin_MergeOrder::FileNameFor(const TStructMergeOrder& package) c
     return name.string();
 }
 
-bool TXTavrin_MergeOrder::WriteText(const std::string& fileName, const std::string& text) {
+bool TXTavrin_MergeOrder::WriteText(const std::string& fileName, const std::string& text,
+                                    std::string* error) {
+    // Written whole or not at all: a failed write never leaves a truncated order file behind.
     QSaveFile file(QString::fromStdString(fileName));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const qint64 written = file.write(text.data(), static_cast<qint64>(text.size()));
-    return written == static_cast<qint64>(text.size()) && file.commit() && written > 0;
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok) {
+        const qint64 written = file.write(text.data(), static_cast<qint64>(text.size()));
+        ok = written == static_cast<qint64>(text.size()) && written > 0 && file.commit();
+    }
+    if (!ok && error)
+        *error = FromQString(file.errorString());
+    return ok;
 }
 
 bool TXTavrin_MergeOrder::Transmit(TXWaitLines* wait) {
@@ -344,5 +351,6 @@ bool TXTavrin_MergeOrder::SaveAllToFile(const std::string& fileName) {
     message["token"] = Comm.Token();
     message["atoken"] = Comm.AToken();
     message["merge_order"] = orders;
-    return WriteText(fileName, TTavrin_JSON::Text(message));
+    LastMessage.clear();
+    return WriteText(fileName, TTavrin_JSON::Text(message), &LastMessage);
 }

@@ -72,10 +72,12 @@ public:
 
     // The file tool: the selected lines of a selection file into packages keyed by their 8th field.
     bool LoadSelectionFile(const std::string& fileName, std::string& error);
-    // Every package into one file, destinations 1..5 and again from 1 in list order.
+    // Every package into one file, destinations 1..5 and again from 1 in list order; LastMessage says
+    // why it failed.
     bool SaveAllToFile(const std::string& fileName);
 
-    static bool WriteText(const std::string& fileName, const std::string& text);
+    // error (when given) takes the reason of a failure.
+    static bool WriteText(const std::string& fileName, const std::string& text, std::string* error = nullptr);
 
 private:
     TStructMergeOrder& AddPackage(int64_t packageId);
