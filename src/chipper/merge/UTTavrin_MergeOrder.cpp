@@ -300,8 +300,9 @@ bool TXTavrin_MergeOrder::LoadSelectionFile(const std::string& fileName, std::st
     }
     std::ifstream in(fileName, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::vector<std::string> lines = TXTavrin_Selected_Seed::SplitLines(bytes);
-    const std::string first = lines.empty() ? std::string() : lines[0].substr(0, 80);
+    std::string storage;
+    const std::vector<std::string_view> lines = TXTavrin_Selected_Seed::SplitLines(bytes, storage);
+    const std::string first(lines.empty() ? std::string_view() : lines[0].substr(0, 80));
     if (first != TXTavrin_Selected_Seed::Header) {
         error = Cp("Inconsistência na estrutura do arquivo recebido.\r\nCabecalho esperado [") +
                 TXTavrin_Selected_Seed::Header + "]\r\nCabecalho recebido [" + first + "].";
@@ -309,7 +310,7 @@ bool TXTavrin_MergeOrder::LoadSelectionFile(const std::string& fileName, std::st
     }
     Packages.clear();
     for (size_t i = 1; i < lines.size(); ++i) {
-        std::string rest = lines[i];
+        std::string rest(lines[i]);
         if (Trim(rest).empty())
             continue;
         std::string f[8];

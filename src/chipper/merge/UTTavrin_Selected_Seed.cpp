@@ -25,6 +25,20 @@ const char* const TXTavrin_Selected_Seed::EnvelopeSQL =
     "SELECT  GPC.ID, GPC.BARCODE_ENV, GPC.NOME_PCTE, GPC.STATUS, GPC.GRUPO  FROM GENOTIP_PCTE_CHIPPER GPC  "
     "WHERE (GPC.ID_GENOTIPAGEM=:id_genotipagem) AND (GPC.BARCODE_ENV = :BARCODE)";
 
+namespace {
+
+// Blanks and control characters off both ends, as Trim does, without a copy.
+std::string_view TrimView(std::string_view text) {
+    size_t a = 0, b = text.size();
+    while (a < b && static_cast<unsigned char>(text[a]) <= ' ')
+        ++a;
+    while (b > a && static_cast<unsigned char>(text[b - 1]) <= ' ')
+        --b;
+    return text.substr(a, b - a);
+}
+
+} // namespace
+
 void TDataLine::AddError(const std::string& text) {
     const std::string t = Trim(text);
     if (!t.empty())
@@ -69,13 +83,13 @@ bool TXTavrin_Selected_Seed::ParseNumber12(std::string_view text, int64_t& value
     return true;
 }
 
-std::vector<std::string> TXTavrin_Selected_Seed::SplitLines(std::string_view bytes) {
-    std::string converted;
+std::vector<std::string_view> TXTavrin_Selected_Seed::SplitLines(std::string_view bytes,
+                                                                 std::string& storage) {
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        converted = Utf8ToCp1252(bytes.substr(3));
-        bytes = converted;
+        storage = Utf8ToCp1252(bytes.substr(3));
+        bytes = storage;
     }
-    std::vector<std::string> lines;
+    std::vector<std::string_view> lines;
     size_t start = 0;
     while (start < bytes.size()) {
         size_t end = bytes.find('\n', start);
@@ -85,7 +99,7 @@ std::vector<std::string> TXTavrin_Selected_Seed::SplitLines(std::string_view byt
         size_t stop = end;
         if (stop > start && bytes[stop - 1] == '\r')
             --stop;
-        lines.emplace_back(bytes.substr(start, stop - start));
+        lines.push_back(bytes.substr(start, stop - start));
         start = next;
     }
     return lines;
@@ -114,8 +128,9 @@ bool TXTavrin_Selected_Seed::ReadText(std::string_view bytes) {
     PlateNames.clear();
     Envelopes.clear();
     LastError.clear();
-    const std::vector<std::string> text = SplitLines(bytes);
-    const std::string first = text.empty() ? std::string() : text[0].substr(0, 80);
+    std::string storage;
+    const std::vector<std::string_view> text = SplitLines(bytes, storage);
+    const std::string first(text.empty() ? std::string_view() : text[0].substr(0, 80));
     if (first != Header) {
         LastError = Cp("Estrutura do arquivo selecionado não confere com o esperado.\r\nCabeçalho não "
                        "confere.\r\nEsperado: [") +
@@ -137,7 +152,7 @@ bool TXTavrin_Selected_Seed::ReadText(std::string_view bytes) {
                 break;
             start = sep + 1;
         }
-        const std::string selected = Trim(fields[0]);
+        const std::string_view selected = TrimView(fields[0]);
         if (selected.empty() || selected[0] != 'S')
             continue;
         if (Lines.size() >= MaxLines) {
@@ -148,8 +163,8 @@ bool TXTavrin_Selected_Seed::ReadText(std::string_view bytes) {
         }
         AddLine(fields, static_cast<int>(i + 1));
         const TDataLine& added = Lines.back();
-        std::string upper = AnsiUpperCase(added.Plate);
-        if (!added.Plate.empty() && plates.insert(upper).second)
+        if (!added.Plate.empty() &&
+            plates.insert(added.PlateWellKey.substr(0, added.PlateWellKey.rfind('|'))).second)
             PlateNames.push_back(added.Plate);
     }
     return true;
@@ -158,13 +173,13 @@ bool TXTavrin_Selected_Seed::ReadText(std::string_view bytes) {
 void TXTavrin_Selected_Seed::AddLine(std::vector<std::string_view>& fields, int lineNumber) {
     fields.resize(7);
     TDataLine line;
-    line.Selected = Trim(fields[0]);
-    line.Group = Trim(fields[1]);
-    line.Envelope = Trim(fields[2]);
-    line.Lineage = Trim(fields[3]);
-    line.Plate = Trim(fields[4]);
-    line.Well = Trim(fields[5]);
-    line.Project = Trim(fields[6]);
+    line.Selected = TrimView(fields[0]);
+    line.Group = TrimView(fields[1]);
+    line.Envelope = TrimView(fields[2]);
+    line.Lineage = TrimView(fields[3]);
+    line.Plate = TrimView(fields[4]);
+    line.Well = TrimView(fields[5]);
+    line.Project = TrimView(fields[6]);
     line.LineNumber = lineNumber;
     line.PlateWellKey = AnsiUpperCase(line.Plate) + "|" + AnsiUpperCase(line.Well);
     Validate(line);

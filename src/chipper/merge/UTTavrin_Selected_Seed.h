@@ -70,7 +70,8 @@ public:
     static bool ParseNumber12(std::string_view text, int64_t& value);
     // Lines of a file: cut at LF with a CR before it dropped, a last line without line end taken; a
     // UTF-8 BOM means UTF-8 text, handed back in Windows-1252.
-    static std::vector<std::string> SplitLines(std::string_view bytes);
+    // UTF-8 BOM means UTF-8 text, converted into storage; the views point into bytes or storage.
+    static std::vector<std::string_view> SplitLines(std::string_view bytes, std::string& storage);
 
 private:
     void AddLine(std::vector<std::string_view>& fields, int lineNumber);
