@@ -50,6 +50,8 @@ const std::vector<TXScreenShot>& ScreenShots() {
          "id=3;id_cultura=1;id_safra=1;id_convenio=1"},
         {"gabarito-coletado.png", "TFGenotipagemGabarito", kOpen,
          "id=3;id_cultura=1;id_safra=1;id_convenio=1"},
+        {"maqc.png", "TFTAVRIN_MAQC", kOpen, "arquivo_origem=/home/ana/selecao/SJ26CHP_Selecao_Safra26.csv",
+         "Projeto=SJ26CHP"},
     };
     return shots;
 }

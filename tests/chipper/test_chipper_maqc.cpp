@@ -132,6 +132,16 @@ TEST_F(MaqCTest, ASelectionBecomesOneMergeOrderFile) {
     QTest::mouseClick(tool->BGerar, Qt::LeftButton);
     EXPECT_EQ(nlohmann::json::parse(Slurp(json))["merge_order"].size(), 6u);
 
+    // A caller may name the file and the project.
+    auto* called =
+        dynamic_cast<TFTAVRIN_MAQC*>(Main().OpenFrame("TFTAVRIN_MAQC", nullptr, nullptr, nullptr, omTab));
+    ASSERT_NE(called, nullptr);
+    called->Params().ValueOf("arquivo_origem").SetString(source);
+    called->Params().ValueOf("projeto_codigo").SetString("PRJ01");
+    ASSERT_TRUE(WaitFor([&] { return !called->EOrigem->text().isEmpty(); }, 5000));
+    EXPECT_EQ(FromQString(called->EJson->text()), json);
+    EXPECT_EQ(called->EProjeto->text(), QStringLiteral("PRJ01"));
+
     // A name chosen for the JSON file keeps its folder and gets its extension.
     Choose(tool->BJson, folder + "/saida_maq_c");
     EXPECT_EQ(FromQString(tool->EJson->text()), folder + "/SAIDA_MAQ_C.JSON");

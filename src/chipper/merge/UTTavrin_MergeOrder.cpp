@@ -299,7 +299,12 @@ bool TXTavrin_MergeOrder::LoadSelectionFile(const std::string& fileName, std::st
         return false;
     }
     std::ifstream in(fileName, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return LoadSelectionText(bytes, error);
+}
+
+bool TXTavrin_MergeOrder::LoadSelectionText(std::string_view bytes, std::string& error) {
+    error.clear();
     std::string storage;
     const std::vector<std::string_view> lines = TXTavrin_Selected_Seed::SplitLines(bytes, storage);
     const std::string first(lines.empty() ? std::string_view() : lines[0].substr(0, 80));

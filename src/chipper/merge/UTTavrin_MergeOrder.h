@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TXSQL;
@@ -72,6 +73,7 @@ public:
 
     // The file tool: the selected lines of a selection file into packages keyed by their 8th field.
     bool LoadSelectionFile(const std::string& fileName, std::string& error);
+    bool LoadSelectionText(std::string_view bytes, std::string& error);
     // Every package into one file, destinations 1..5 and again from 1 in list order; LastMessage says
     // why it failed.
     bool SaveAllToFile(const std::string& fileName);

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -75,13 +76,37 @@ void TFTAVRIN_MAQC::ChooseSource() {
     const std::string chosen = OpenFileDialog("Arquivo Origem", "Arquivo CSV (*.csv)|*.csv", mWork.Source);
     if (chosen.empty())
         return;
+    SetSource(chosen);
+}
+
+void TFTAVRIN_MAQC::SetSource(const std::string& source) {
     // The folder is kept as chosen: Linux names are case-sensitive.
-    mWork.Source = UserExistingFileName(chosen);
+    mWork.Source = UserExistingFileName(source);
     EOrigem->setText(ToQString(mWork.Source));
     if (mWork.JsonFile.empty()) {
         mWork.JsonFile = TXMaqCConvert::ProposedJsonName(mWork.Source);
         EJson->setText(ToQString(mWork.JsonFile));
     }
+}
+
+void TFTAVRIN_MAQC::showEvent(QShowEvent* event) {
+    TFXFrame::showEvent(event);
+    if (mShown)
+        return;
+    mShown = true;
+    // The caller sets the parameters right after opening the screen: read them once it has.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            Guarded([this] {
+                if (const auto* source = Params().Find("arquivo_origem");
+                    source && !source->AsString().empty())
+                    SetSource(source->AsString());
+                if (const auto* code = Params().Find("projeto_codigo"); code && !code->AsString().empty())
+                    EProjeto->setText(ToQString(code->AsString()));
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 void TFTAVRIN_MAQC::ChooseJson() {

@@ -29,6 +29,13 @@ public:
     void ChooseJson();
     void GerarClick();
 
+protected:
+    // A caller may name the selection file ("arquivo_origem") and the project ("projeto_codigo").
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void SetSource(const std::string& source);
+
     TXMaqCConvert mWork;
+    bool mShown = false;
 };
