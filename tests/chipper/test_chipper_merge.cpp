@@ -167,17 +167,22 @@ bool HasLine(const std::vector<std::string>& lines, const std::string& utf8) {
 }
 
 TEST_F(MergeTest, ImportRecordsEachEnvelopeWithItsWellsAndASecondImportHasNothingToDo) {
-    const std::vector<std::string> lines{"S;1;100;LIN-A;PRJ01001;A1;PRJ01", "S;1;100;LIN-A;prj01001;A2;PRJ01",
-                                         "S;1;200;LIN-B;PRJ01001;A3;PRJ01", "S;1;200;LIN-B;PRJ01002;a1;PRJ01",
-                                         "N;1;900;X;PRJ01002;A4;PRJ01",     "S;2;300;LIN-C;PRJ01002;A2;PRJ01",
-                                         "S;2;300;LIN-C;PRJ01002;A3;PRJ01"};
+    const std::vector<std::string> lines{
+        "S;1;100;LIN-A;PRJ01001;A1;PRJ01",
+        "S;1;100;LIN-A;prj01001;A2;PRJ01",
+        "S;1;200;LIN-B;PRJ01001;A3;PRJ01",
+        "S;1;200;LIN-B;PRJ01002;a1;PRJ01",
+        "N;1;900;X;PRJ01002;A4;PRJ01",
+        "S;123456789012;999999999999;LINHAGEM-C-COM-TRINTA-LETRAS-X;PRJ01002;A2;PRJ01",
+        "S;123456789012;999999999999;LINHAGEM-C-COM-TRINTA-LETRAS-X;PRJ01002;A3;PRJ01"};
     ASSERT_TRUE(Import(lines));
     EXPECT_EQ(ended->End, ceSuccess) << ended->Message;
     EXPECT_EQ(Shown(), "Todos os envelopes foram importados com sucesso.");
     EXPECT_EQ(enables, (std::vector<bool>{false, true}));
-    EXPECT_EQ(Packages(), "100,1,LIN-A,0,0;200,1,LIN-B,0,0;300,2,LIN-C,0,0");
+    EXPECT_EQ(Packages(),
+              "100,1,LIN-A,0,0;200,1,LIN-B,0,0;999999999999,123456789012,LINHAGEM-C-COM-TRINTA-LETRAS-X,0,0");
     // The file's "a1" and "prj01001" reach the stored well and plate.
-    EXPECT_EQ(Links(), "1,A1,100;1,A2,100;1,A3,200;2,A1,200;2,A2,300;2,A3,300");
+    EXPECT_EQ(Links(), "1,A1,100;1,A2,100;1,A3,200;2,A1,200;2,A2,999999999999;2,A3,999999999999");
     EXPECT_TRUE(HasLine(wait.Progress, "Placas com Sementes Selecionadas (002/002)."));
     EXPECT_TRUE(HasLine(wait.Progress, "Envelopes com Sementes Selecionadas (003/003)."));
     EXPECT_TRUE(HasLine(wait.Progress, "Envelope (3/3)."));
@@ -186,7 +191,8 @@ TEST_F(MergeTest, ImportRecordsEachEnvelopeWithItsWellsAndASecondImportHasNothin
     ASSERT_TRUE(Import(lines));
     EXPECT_EQ(ended->End, ceSuccess);
     EXPECT_EQ(Shown(), "Todas as sementes selecionadas já foram importadas anteriormente.");
-    EXPECT_EQ(Packages(), "100,1,LIN-A,0,0;200,1,LIN-B,0,0;300,2,LIN-C,0,0");
+    EXPECT_EQ(Packages(),
+              "100,1,LIN-A,0,0;200,1,LIN-B,0,0;999999999999,123456789012,LINHAGEM-C-COM-TRINTA-LETRAS-X,0,0");
 }
 
 TEST_F(MergeTest, ImportErrorsOpenTheErrorWindowAndWriteNothing) {
