@@ -5,6 +5,8 @@
 #include "chipper/merge/UTTavrin_MergeOrder.h"
 #include "chipper/merge/UTTavrin_Selected_Seed.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
