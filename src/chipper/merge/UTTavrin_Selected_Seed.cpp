@@ -138,7 +138,9 @@ bool TXTavrin_Selected_Seed::ReadText(std::string_view bytes) {
         return false;
     }
     std::unordered_set<std::string> plates;
+    std::string lastPlate;
     std::vector<std::string_view> fields;
+    Lines.reserve(std::min<size_t>(text.size(), MaxLines));
     for (size_t i = 1; i < text.size(); ++i) {
         const std::string_view line = text[i];
         fields.clear();
@@ -162,10 +164,14 @@ bool TXTavrin_Selected_Seed::ReadText(std::string_view bytes) {
             return false;
         }
         AddLine(fields, static_cast<int>(i + 1));
+        // Files list a plate's wells together: the set is asked only when the plate changes.
         const TDataLine& added = Lines.back();
-        if (!added.Plate.empty() &&
-            plates.insert(added.PlateWellKey.substr(0, added.PlateWellKey.rfind('|'))).second)
-            PlateNames.push_back(added.Plate);
+        const std::string_view plate(added.PlateWellKey.data(), added.PlateWellKey.rfind('|'));
+        if (!added.Plate.empty() && plate != lastPlate) {
+            lastPlate.assign(plate);
+            if (plates.insert(lastPlate).second)
+                PlateNames.push_back(added.Plate);
+        }
     }
     return true;
 }
@@ -206,8 +212,22 @@ void TXTavrin_Selected_Seed::Validate(TDataLine& line) const {
                       line.Project + "].");
 }
 
+// Sorts the lines by less through an index and moves each line once: the lines are large.
+template <class Less>
+void TXTavrin_Selected_Seed::Reorder(Less less) {
+    std::vector<uint32_t> order(Lines.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return less(Lines[a], Lines[b]); });
+    std::vector<TDataLine> sorted;
+    sorted.reserve(Lines.size());
+    for (const uint32_t i : order)
+        sorted.push_back(std::move(Lines[i]));
+    Lines = std::move(sorted);
+}
+
 void TXTavrin_Selected_Seed::SortByEnvelope() {
-    std::sort(Lines.begin(), Lines.end(), [](const TDataLine& a, const TDataLine& b) {
+    Reorder([](const TDataLine& a, const TDataLine& b) {
         if (a.EnvelopeNumber != b.EnvelopeNumber)
             return a.EnvelopeNumber < b.EnvelopeNumber;
         if (a.GroupNumber != b.GroupNumber)
@@ -217,7 +237,7 @@ void TXTavrin_Selected_Seed::SortByEnvelope() {
 }
 
 void TXTavrin_Selected_Seed::SortByPlateWell() {
-    std::sort(Lines.begin(), Lines.end(), [](const TDataLine& a, const TDataLine& b) {
+    Reorder([](const TDataLine& a, const TDataLine& b) {
         const int c = a.PlateWellKey.compare(b.PlateWellKey);
         return c != 0 ? c < 0 : a.LineNumber < b.LineNumber;
     });

@@ -76,6 +76,8 @@ public:
 private:
     void AddLine(std::vector<std::string_view>& fields, int lineNumber);
     void Validate(TDataLine& line) const;
+    template <class Less>
+    void Reorder(Less less);
 
     std::string mFileName;
 };
