@@ -144,6 +144,7 @@ Admin interface (only from 127.0.0.1 / ::1; JSON bodies):
   POST /_admin/script    {"endpoint":"/production_order/create", "kind":K, ...}: the next request to
                           the endpoint gets a scripted reply; K is refuse (reason), error (errors: [..]),
                           unknown_error, http_status (status, body), not_json, empty, delay (delay_ms,
-                          then the normal reply) or reply (body: any JSON).
+                          then the normal reply) or reply (body: any JSON). With "sequence":N the
+                          script waits for the request of that order (a merge order's package).
 )";
 }

@@ -29,6 +29,22 @@ TPSServer::Reply Refusal(const std::string& reason, int status = 200) {
     return JsonReply(json{{"success", false}, {"reason", reason}}, status);
 }
 
+// The order a request is about: its production or merge order sequence (the first package's for a
+// merge create); -1 when it names none.
+int64_t RequestSequence(const std::string& body) {
+    const json r = json::parse(body, nullptr, false);
+    if (!r.is_object())
+        return -1;
+    const json* holder = &r;
+    if (const auto orders = r.find("merge_order");
+        orders != r.end() && orders->is_array() && !orders->empty())
+        holder = &(*orders)[0];
+    for (const char* name : {"merge_order_sequence", "production_order_sequence"})
+        if (const auto v = holder->find(name); v != holder->end() && v->is_number())
+            return int64_t(v->get<double>());
+    return -1;
+}
+
 bool IsEndpoint(const std::string& path) {
     for (const char* e : cEndpoints)
         if (path == e)
@@ -151,8 +167,16 @@ TPSServer::Reply TPSServer::Operation(const std::string& path, const std::string
         std::lock_guard<std::mutex> lock(mMutex);
         auto it = mScripts.find(path);
         if (it != mScripts.end() && !it->second.empty()) {
-            script = std::move(it->second.front());
-            it->second.pop_front();
+            // A script naming a sequence waits for the request of that order (a merge order's package).
+            const int64_t sequence = RequestSequence(body);
+            for (auto s = it->second.begin(); s != it->second.end(); ++s) {
+                if (s->contains("sequence") &&
+                    (!(*s)["sequence"].is_number() || int64_t((*s)["sequence"].get<double>()) != sequence))
+                    continue;
+                script = std::move(*s);
+                it->second.erase(s);
+                break;
+            }
         }
     }
     if (script.is_object()) {

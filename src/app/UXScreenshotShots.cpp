@@ -90,6 +90,8 @@ const std::vector<TXScreenShot>& ScreenShots() {
         {"transferencia-importada.png", "TFGenotipagemTransf", kOpen,
          "id=4;id_cultura=1;id_safra=1;id_convenio=1", nullptr, nullptr, TreatmentListFile,
          "Banco de Dados MS Access;Importar"},
+        {"maqc.png", "TFTAVRIN_MAQC", kOpen, "arquivo_origem=/home/ana/selecao/SJ26CHP_Selecao_Safra26.csv",
+         "Projeto=SJ26CHP"},
     };
     return shots;
 }

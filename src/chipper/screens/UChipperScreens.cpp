@@ -6,6 +6,7 @@
 #include "chipper/screens/UFAPI_ServersSel.h"
 #include "chipper/screens/UFModeloAPISel.h"
 #include "chipper/screens/UFTAVRIN_LOG.h"
+#include "chipper/screens/UFTAVRIN_MAQC.h"
 #include "shell/UXFrameClasses.h"
 
 namespace {
@@ -24,4 +25,5 @@ void RegisterChipperScreens() {
     Register<TFAPILogSel>("TFAPILogSel", fkSel);
     Register<TFAPILogCad>("TFAPILogCad", fkCad);
     Register<TFTAVRIN_LOG>("TFTAVRIN_LOG", fkOther);
+    Register<TFTAVRIN_MAQC>("TFTAVRIN_MAQC", fkOther);
 }
