@@ -4,6 +4,7 @@
 #include "chipper/screens/UFAPILogSel.h"
 #include "chipper/screens/UFAPI_ServersCad.h"
 #include "chipper/screens/UFAPI_ServersSel.h"
+#include "chipper/screens/UFGenotipagemChipper.h"
 #include "chipper/screens/UFModeloAPISel.h"
 #include "chipper/screens/UFTAVRIN_LOG.h"
 #include "chipper/screens/UFTAVRIN_MAQC.h"
@@ -26,4 +27,5 @@ void RegisterChipperScreens() {
     Register<TFAPILogCad>("TFAPILogCad", fkCad);
     Register<TFTAVRIN_LOG>("TFTAVRIN_LOG", fkOther);
     Register<TFTAVRIN_MAQC>("TFTAVRIN_MAQC", fkOther);
+    Register<TFGenotipagemChipper>("TFGenotipagemChipper", fkOther);
 }

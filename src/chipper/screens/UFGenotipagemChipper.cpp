@@ -1,0 +1,402 @@
+#include "chipper/screens/UFGenotipagemChipper.h"
+
+#include "chipper/UXGenotipagemChipper.h"
+#include "chipper/UXWaitLines.h"
+#include "dataserver/UXSQLSessionGUI.h"
+#include "foundation/UCp1252.h"
+#include "foundation/UXDialogs.h"
+#include "foundation/UXQtText.h"
+#include "genotyping/UXProjectChain.h"
+#include "screens/registry/UFCulturaSafraConvenioPanel.h"
+#include "shell/UFXMain.h"
+#include "shell/UXShellUser.h"
+#include "shell/UXUserRights.h"
+#include "shell/UXWait.h"
+#include "sql/UXSQL.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString Q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+int64_t ParamInt(TFXFrame& f, const char* name) {
+    const TXDataListValue* v = f.Params().Find(name);
+    return v ? v->AsVariant().AsInt64() : 0;
+}
+
+QLineEdit* ReadOnlyEdit(QWidget* parent) {
+    auto* e = new QLineEdit(parent);
+    e->setReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
+    return e;
+}
+
+// The frame's wait panel as the chipper work sees it: lines 1 and 2 while the frame waits.
+class TFrameWaitLines : public TXWaitLines {
+public:
+    explicit TFrameWaitLines(TFXFrame& frame) : mFrame(frame) {}
+    std::string GetText(int line) const override { return mFrame.Wait() ? mFrame.Wait()->GetText(line) : ""; }
+    void SetText(int line, const std::string& text) override {
+        if (mFrame.Wait())
+            mFrame.Wait()->SetText(line, text);
+    }
+    void Refresh() override {
+        if (mFrame.Wait())
+            mFrame.Wait()->Refresh();
+    }
+
+private:
+    TFXFrame& mFrame;
+};
+
+const char* const kRightsName = "LGENOTIPAGEM";
+
+} // namespace
+
+TFGenotipagemChipper::TFGenotipagemChipper(QWidget* container) : TFXFrameSession(container) {
+    setWindowTitle(Q("Chipper"));
+    setObjectName(QStringLiteral("FGenotipagemChipper"));
+    mWaitLines = std::make_unique<TFrameWaitLines>(*this);
+    mWork = std::make_unique<TXGenotipagemChipper>(Session());
+    mWork->Wait = mWaitLines.get();
+
+    mCscHolder = new QWidget(this);
+    mCsc = new TFCulturaSafraConvenioPanel(mCscHolder);
+    mProjeto = ReadOnlyEdit(this);
+    mSequencia = ReadOnlyEdit(this);
+    mTipoColeta = ReadOnlyEdit(this);
+    mStatus = ReadOnlyEdit(this);
+    mStatus->setObjectName(QStringLiteral("EStatus"));
+    mTipoAmostra = new QComboBox(this);
+    mTipoAmostra->addItems({Q("Amostra Individual"), Q("Envelope (PACKAGE)"), Q("Panela (PAN)")});
+    mTipoAmostra->setEnabled(false);
+    mTipoAmostra->setFocusPolicy(Qt::NoFocus);
+    mServer = new QComboBox(this);
+    mServer->setObjectName(QStringLiteral("CServer"));
+    mServerName = new QLabel(this);
+    QFont bold = mServerName->font();
+    bold.setBold(true);
+    mServerName->setFont(bold);
+    mInfo = new QComboBox(this);
+    for (const auto& t : TXGenotipagemChipper::EquipmentTexts())
+        mInfo->addItem(ToQString(t));
+    mOperacao = new QComboBox(this);
+    mFilePanel = new QWidget(this);
+    mBFile = new QPushButton(Q("&Arquivo"), mFilePanel);
+    mFile = new QLineEdit(mFilePanel);
+    mFile->setReadOnly(true);
+    mUseFile = new QCheckBox(Q("&Utilizar Arquivo"), mFilePanel);
+    auto* fileRow = new QHBoxLayout(mFilePanel);
+    fileRow->setContentsMargins(0, 0, 0, 0);
+    fileRow->addWidget(mBFile);
+    fileRow->addWidget(mFile, 1);
+    fileRow->addWidget(mUseFile);
+    mConfirm = new QPushButton(Q("&Transmitir"), this);
+    mConfirm->setDefault(true);
+    mClose = new QPushButton(Q("&Fechar"), this);
+
+    auto* form = new QFormLayout;
+    form->addRow(Q("Código ( Prefixo )"), mProjeto);
+    form->addRow(Q("Seq. Inicial da Placa"), mSequencia);
+    form->addRow(Q("Tipo de Coleta"), mTipoColeta);
+    form->addRow(Q("Amostra "), mTipoAmostra);
+    form->addRow(Q("Status"), mStatus);
+    auto* serverRow = new QHBoxLayout;
+    serverRow->addWidget(mServer, 1);
+    serverRow->addWidget(mServerName, 1);
+    form->addRow(Q("Servidor API/REST"), serverRow);
+    form->addRow(Q("Equipamento de Automação"), mInfo);
+    form->addRow(Q("&Operação"), mOperacao);
+    form->addRow(mFilePanel);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(mConfirm);
+    buttons->addWidget(mClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(mCscHolder);
+    layout->addLayout(form);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+
+    // The result's notes lie over the screen until Esc.
+    mLog = new QPlainTextEdit(this);
+    mLog->setObjectName(QStringLiteral("MLog"));
+    mLog->setReadOnly(true);
+    mLog->hide();
+
+    setTabOrder(mServer, mInfo);
+    setTabOrder(mInfo, mOperacao);
+    setTabOrder(mOperacao, mBFile);
+    setTabOrder(mBFile, mUseFile);
+    setTabOrder(mUseFile, mConfirm);
+    setTabOrder(mConfirm, mClose);
+
+    connect(mInfo, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { InfoChanged(); }); });
+    connect(mOperacao, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { ModeChanged(); }); });
+    connect(mUseFile, &QCheckBox::toggled, this, [this] { Guarded([this] { ModeChanged(); }); });
+    connect(mServer, &QComboBox::currentIndexChanged, this, [this] {
+        Guarded([this] {
+            if (mLoaded)
+                ReadServer();
+        });
+    });
+    connect(mBFile, &QPushButton::clicked, this, [this] { Guarded([this] { ChooseFile(); }); });
+    connect(mConfirm, &QPushButton::clicked, this, [this] { Guarded([this] { ConfirmClick(); }); });
+    connect(mClose, &QPushButton::clicked, this, [this] { Guarded([this] { Close(0, false); }); });
+
+    mWork->OnEnable = [this](bool on) {
+        if (on)
+            AllowEdit();
+        else
+            DenyEdits();
+    };
+    mWork->OnInconsistent = [this](const std::string& log) {
+        ShowLog(log);
+        mConfirm->setEnabled(false);
+    };
+    mWork->OnEnd = [this](const TXChainResult& r) { RunEnded(r); };
+    InfoChanged();
+}
+
+TFGenotipagemChipper::~TFGenotipagemChipper() {
+    // the run ends before the session goes
+    mWork.reset();
+}
+
+bool TFGenotipagemChipper::CanClose() {
+    return !mWork->Running();
+}
+
+void TFGenotipagemChipper::SessionReady() {
+    if (mLoaded)
+        return;
+    // not inside the session's own notice: the load waits for its replies
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            Guarded([this] { Load(); });
+            AllowEdit();
+        },
+        Qt::QueuedConnection);
+}
+
+void TFGenotipagemChipper::Load() {
+    TXChipperRecord& r = mWork->Record;
+    r.Id = ParamInt(*this, "id");
+    mCsc->ShowCrop(static_cast<int>(ParamInt(*this, "id_cultura")));
+    mCsc->ShowSeason(static_cast<int>(ParamInt(*this, "id_safra")));
+    mCsc->ShowAgreement(static_cast<int>(ParamInt(*this, "id_convenio")));
+    mAdm = UserRights().HasRight(kRightsName, "ADM");
+    mWork->UserId = MainWindow() && MainWindow()->User() ? MainWindow()->User()->Id() : 0;
+    TXSQL& q = Session().SQL();
+    q.SQLText =
+        "SELECT id, projeto_codigo, sequencia_inicial, tipo_coleta, status, tipo_amostra, status_prod, "
+        "status_merge FROM genotipagem WHERE id=:id";
+    q.ParamInteger("id", r.Id);
+    Session().Select("genotipagem");
+    TXSQL* rows = nullptr;
+    if (!WaitFor("genotipagem", 30, &rows) || !rows)
+        return;
+    if (rows->RecordCount() == 0) {
+        Session().FreeSQL("genotipagem");
+        ShowError(Utf8ToCp1252("O Cadastro do Projeto foi excluído por outra Sessão."));
+        return;
+    }
+    const auto num = [rows](const char* f) {
+        const TXVariant& v = rows->FieldValueAt(0, f);
+        return v.IsNull() ? int64_t(0) : v.AsInt64();
+    };
+    r.ProjetoCodigo = rows->FieldValueAt(0, "projeto_codigo").AsString();
+    r.SequenciaInicial = num("sequencia_inicial");
+    r.TipoColeta = rows->FieldValueAt(0, "tipo_coleta").AsString();
+    r.Status = num("status");
+    r.TipoAmostra = num("tipo_amostra");
+    r.StatusProd = num("status_prod");
+    r.StatusMerge = num("status_merge");
+    Session().FreeSQL("genotipagem");
+
+    TXSQL& c = Session().SQL();
+    c.SQLText = "SELECT count(1) as placa_gerada FROM genotip_placa WHERE id_genotipagem = :id_genotipagem";
+    c.ParamInteger("id_genotipagem", r.Id);
+    Session().Select("placa.genotipagem");
+    if (!WaitFor("placa.genotipagem", 30, &rows) || !rows)
+        return;
+    r.PlacaGerada = rows->RecordCount() ? rows->FieldValueAt(0, "placa_gerada").AsInt64() : 0;
+    Session().FreeSQL("placa.genotipagem");
+    ShowRecord();
+    LoadServers();
+    mLoaded = true;
+    ReadServer();
+    ModeChanged();
+    mServer->setFocus();
+}
+
+void TFGenotipagemChipper::ShowRecord() {
+    const TXChipperRecord& r = mWork->Record;
+    mProjeto->setText(ToQString(r.ProjetoCodigo));
+    mSequencia->setText(QString::number(r.SequenciaInicial));
+    mTipoColeta->setText(r.TipoColeta == "M"   ? Q("Manual")
+                         : r.TipoColeta == "R" ? Q("Relacional")
+                         : r.TipoColeta == "C" ? Q("Chipper")
+                                               : QString());
+    mTipoAmostra->setCurrentIndex(static_cast<int>(r.TipoAmostra));
+    mStatus->setText(QString::number(r.Status) + " / " + QString::number(r.StatusProd));
+}
+
+// The servers offered are the active ones, as the lookup of the server list fixed on "Ativo".
+void TFGenotipagemChipper::LoadServers() {
+    TXSQL& q = Session().SQL();
+    q.SQLText = "SELECT id, nome FROM api_servers WHERE status = 1 ORDER BY nome";
+    Session().Select("api_servers.ativos");
+    TXSQL* rows = nullptr;
+    if (!WaitFor("api_servers.ativos", 30, &rows) || !rows)
+        return;
+    const QSignalBlocker block(mServer);
+    mServer->clear();
+    for (int i = 0; i < rows->RecordCount(); ++i)
+        mServer->addItem(ToQString(rows->FieldValueAt(i, "id").AsString() + " - " +
+                                   rows->FieldValueAt(i, "nome").AsString()),
+                         QVariant::fromValue<qlonglong>(rows->FieldValueAt(i, "id").AsInt64()));
+    Session().FreeSQL("api_servers.ativos");
+}
+
+// Reads the chosen server's row ("Servidor de Comunicação API/REST"); false when none is chosen.
+bool TFGenotipagemChipper::ReadServer() {
+    TXChipperRecord& r = mWork->Record;
+    r.IdApiServers = mServer->currentIndex() < 0 ? 0 : mServer->currentData().toLongLong();
+    TXSQL& q = Session().SQL();
+    q.SQLText =
+        "SELECT id, nome, endereco, id_api_modelo, prefix_token, sufix_token, status FROM api_servers "
+        "WHERE id = :id";
+    q.ParamInteger("id", r.IdApiServers);
+    Session().Select("api_servers");
+    TXSQL* rows = nullptr;
+    if (!WaitFor("api_servers", 30, &rows) || !rows)
+        return false;
+    mWork->SetServer(rows);
+    Session().FreeSQL("api_servers");
+    mServerName->setText(ToQString(r.NomeApiServers));
+    return r.StatusApiServer >= 0;
+}
+
+void TFGenotipagemChipper::InfoChanged() {
+    const QSignalBlocker block(mOperacao);
+    mOperacao->clear();
+    for (const auto& t : TXGenotipagemChipper::OperationTexts(mInfo->currentIndex()))
+        mOperacao->addItem(ToQString(t));
+    mOperacao->setCurrentIndex(0);
+    ModeChanged();
+}
+
+void TFGenotipagemChipper::ModeChanged() {
+    TXChipperRecord& r = mWork->Record;
+    const int info = mInfo->currentIndex() < 0 ? 0 : mInfo->currentIndex();
+    const int op = TXGenotipagemChipper::OperationCode(
+        info, mOperacao->currentIndex() < 0 ? 0 : mOperacao->currentIndex());
+    if (op != mWork->Operation()) {
+        // a file chosen for one operation is no answer for another
+        r.DBFile.clear();
+        mFile->clear();
+    }
+    r.Info = info;
+    r.Operacao = mOperacao->currentIndex() < 0 ? 0 : mOperacao->currentIndex();
+    mFilePanel->setVisible(TXGenotipagemChipper::FilePanelVisible(op, mAdm));
+    mUseFile->setVisible(TXGenotipagemChipper::FileCheckVisible(op, mAdm));
+    mWork->FileMode = mUseFile->isVisible() && mUseFile->isChecked();
+    mConfirm->setText(ToQString(TXGenotipagemChipper::ConfirmCaption(op, mWork->FileMode)));
+}
+
+void TFGenotipagemChipper::ChooseFile() {
+    const int op = mWork->Operation();
+    const bool save = TXGenotipagemChipper::SavesFile(op);
+    const std::string filter = TXGenotipagemChipper::FileFilter(op);
+    const std::string proposed = mWork->ProposedFileName(op, QDateTime::currentDateTime());
+    const std::string chosen = save ? SaveFileDialog("Arquivo", filter, proposed)
+                                    : OpenFileDialog("Arquivo", filter, mWork->Record.DBFile);
+    const std::string name = TXGenotipagemChipper::ChosenFileName(op, chosen);
+    if (name.empty())
+        return;
+    if (!save && !QFileInfo::exists(QFile::decodeName(QByteArray::fromStdString(name)))) {
+        ShowError(Utf8ToCp1252("Arquivo informado não encontrado.\r\n[") + name + "]");
+        return;
+    }
+    mWork->Record.DBFile = name;
+    // shown in upper case; kept as the path it is
+    mFile->setText(QFile::decodeName(QByteArray::fromStdString(name)).toUpper());
+}
+
+void TFGenotipagemChipper::ConfirmClick() {
+    if (!mLoaded || mWork->Running())
+        return;
+    mLog->hide();
+    ModeChanged();
+    // the checks and questions run before the chain takes over: the screen waits under the panel meanwhile
+    DenyEdits();
+    struct TAllow {
+        TFGenotipagemChipper* f;
+        ~TAllow() { f->AllowEdit(); }
+    } allow{this};
+    ReadServer();
+    mWork->Run();
+}
+
+void TFGenotipagemChipper::RunEnded(const TXChainResult& r) {
+    ShowRecord();
+    if (r.End == ceSuccess && !mWork->LogText.empty())
+        ShowLog(mWork->LogText);
+    if (r.End == ceStatusChanged || r.End == ceDeleted) {
+        // not from inside the run's own ending
+        QMetaObject::invokeMethod(
+            this, [this] { Guarded([this] { Close(0, true); }); }, Qt::QueuedConnection);
+    }
+}
+
+void TFGenotipagemChipper::ShowLog(const std::string& text) {
+    mLog->setPlainText(ToQString(text));
+    PlaceLog();
+    mLog->raise();
+    mLog->show();
+}
+
+// From the top left of the crop panel to the right edge of "Fechar", 10 points above it.
+void TFGenotipagemChipper::PlaceLog() {
+    const QPoint topLeft = mCscHolder->geometry().topLeft();
+    const QRect close = mClose->geometry();
+    mLog->setGeometry(QRect(topLeft, QPoint(close.right(), close.top() - 10)));
+}
+
+void TFGenotipagemChipper::resizeEvent(QResizeEvent* event) {
+    TFXFrameSession::resizeEvent(event);
+    if (mLog->isVisible())
+        PlaceLog();
+}
+
+void TFGenotipagemChipper::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        Guarded([this] {
+            if (mLog->isVisible()) {
+                mLog->hide();
+                mConfirm->setEnabled(true);
+            } else {
+                Close(0, false);
+            }
+        });
+        return;
+    }
+    TFXFrameSession::keyPressEvent(event);
+}
