@@ -109,8 +109,17 @@ bool TAPI_Comm::Post(const std::string& url, const std::string& body) {
         done = true;
         loop.quit();
     });
-    while (!done)
-        loop.exec();
+    while (!done) {
+        // Once the program is exiting no loop runs any more (exec returns at once): the post ends
+        // instead of spinning until its reply.
+        if (loop.exec() == -1 && !done) {
+            mMulti->Cancel(easy);
+            curl_slist_free_all(headers);
+            Fail(Utf8ToCp1252("Comunicação interrompida: o programa está sendo encerrado [") + url + "]",
+                 "EAborted");
+            return false;
+        }
+    }
     curl_slist_free_all(headers);
 
     if (transfer->tooLarge) {

@@ -430,7 +430,7 @@ TEST_F(ChipperWorkflow, ClosingDuringAPost) {
     EXPECT_NE(Shown().find("(PRODC_Fase_5_Production_Create)"), std::string::npos) << Shown();
     EXPECT_EQ(Statuses(), "2,0");
     // The exit request ends here: a loop of our own clears it.
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
     EXPECT_TRUE(OtherAcquires());
     EXPECT_TRUE(f->CanClose());
