@@ -92,6 +92,7 @@ const std::vector<TXScreenShot>& ScreenShots() {
          "Banco de Dados MS Access;Importar"},
         {"maqc.png", "TFTAVRIN_MAQC", kOpen, "arquivo_origem=/home/ana/selecao/SJ26CHP_Selecao_Safra26.csv",
          "Projeto=SJ26CHP"},
+        {"chipper.png", "TFGenotipagemChipper", kOpen, "id=5;id_cultura=1;id_safra=1;id_convenio=1"},
     };
     return shots;
 }
