@@ -317,7 +317,7 @@ void TFGenotipagemChipper::ModeChanged() {
     r.Operacao = mOperacao->currentIndex() < 0 ? 0 : mOperacao->currentIndex();
     mFilePanel->setVisible(TXGenotipagemChipper::FilePanelVisible(op, mAdm));
     mUseFile->setVisible(TXGenotipagemChipper::FileCheckVisible(op, mAdm));
-    mWork->FileMode = mUseFile->isVisible() && mUseFile->isChecked();
+    mWork->FileMode = TXGenotipagemChipper::FileCheckVisible(op, mAdm) && mUseFile->isChecked();
     mConfirm->setText(ToQString(TXGenotipagemChipper::ConfirmCaption(op, mWork->FileMode)));
 }
 
