@@ -8,6 +8,7 @@
 #include "chipper/screens/UChipperScreens.h"
 #include "chipper/screens/UFGenotipagemChipper.h"
 #include "genotyping/UXProjectChain.h"
+#include "shell/UXFrameClasses.h"
 #include "shell/UXUserRights.h"
 #include "support/UProdServerProcess.h"
 
@@ -151,6 +152,8 @@ protected:
 TEST_F(ChipperWorkflow, OrderSentThenResultReadOnTheSameScreen) {
     TFGenotipagemChipper* f = Open();
     EXPECT_EQ(f->windowTitle(), QStringLiteral("Chipper"));
+    EXPECT_NE(FindFrameClass("TFGenotipagemChipper"), nullptr)
+        << "the project list's \"Chipper\" button opens it";
     EXPECT_FALSE(f->FilePanel()->isVisible()) << "the file panel is for ADM users";
     EXPECT_EQ(f->LServerName()->text(), QStringLiteral("STAND-IN"));
     EXPECT_EQ(f->COperacao()->count(), 2);
@@ -279,6 +282,28 @@ TEST_F(ChipperWorkflow, OrderWrittenToAFileAndARefusedOrder) {
     EXPECT_EQ(Statuses(), "2,0");
     EXPECT_EQ(Rows("SELECT count(*) FROM log_api_json"), "2");
     EXPECT_TRUE(f->BConfirm()->isEnabled());
+
+    // A token the server does not accept is a refusal too.
+    Exec("UPDATE api_servers SET prefix_token = 'outro' WHERE id = 1");
+    Confirm(f);
+    EXPECT_NE(Shown().find("Erro ao CRIAR Production_Order"), std::string::npos) << Shown();
+    EXPECT_EQ(Statuses(), "2,0");
+    EXPECT_EQ(Rows("SELECT count(*) FROM log_api_json"), "3");
+
+    // A project another session holds: nothing is sent.
+    Exec("UPDATE api_servers SET prefix_token = '" + std::string(ProdServerProcess::Prefix) +
+         "' WHERE id = 1");
+    auto c = Connect();
+    auto other = OpenSession(*c);
+    other->gui.SemaphoreAcquire("SMF_PRJ", "", "1", false, false);
+    ASSERT_EQ(other->WaitLine({"acquired:", "inuse:"}).rfind("acquired:", 0), 0u);
+    const size_t posts = S().Log().size();
+    Confirm(f);
+    EXPECT_EQ(Shown(),
+              "Outra sessão acessando este Projeto da Genotipagem.\r\nAguarde alguns segundos e execute a "
+              "operação novamente.");
+    EXPECT_EQ(S().Log().size(), posts);
+    EXPECT_EQ(Statuses(), "2,0");
 }
 
 TEST_F(ChipperWorkflow, TransportFailuresLeaveTheScreenUsable) {
