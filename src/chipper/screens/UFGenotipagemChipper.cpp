@@ -203,14 +203,11 @@ void TFGenotipagemChipper::Load() {
     mCsc->ShowAgreement(static_cast<int>(ParamInt(*this, "id_convenio")));
     mAdm = UserRights().HasRight(kRightsName, "ADM");
     mWork->UserId = MainWindow() && MainWindow()->User() ? MainWindow()->User()->Id() : 0;
-    TXSQL& q = Session().SQL();
-    q.SQLText =
-        "SELECT id, projeto_codigo, sequencia_inicial, tipo_coleta, status, tipo_amostra, status_prod, "
-        "status_merge FROM genotipagem WHERE id=:id";
-    q.ParamInteger("id", r.Id);
-    Session().Select("genotipagem");
-    TXSQL* rows = nullptr;
-    if (!WaitFor("genotipagem", 30, &rows) || !rows)
+    TXSQL* rows = Query("genotipagem",
+                        "SELECT id, projeto_codigo, sequencia_inicial, tipo_coleta, status, tipo_amostra, "
+                        "status_prod, status_merge FROM genotipagem WHERE id=:id",
+                        r.Id);
+    if (!rows)
         return;
     if (rows->RecordCount() == 0) {
         Session().FreeSQL("genotipagem");
@@ -230,11 +227,9 @@ void TFGenotipagemChipper::Load() {
     r.StatusMerge = num("status_merge");
     Session().FreeSQL("genotipagem");
 
-    TXSQL& c = Session().SQL();
-    c.SQLText = "SELECT count(1) as placa_gerada FROM genotip_placa WHERE id_genotipagem = :id_genotipagem";
-    c.ParamInteger("id_genotipagem", r.Id);
-    Session().Select("placa.genotipagem");
-    if (!WaitFor("placa.genotipagem", 30, &rows) || !rows)
+    rows = Query("placa.genotipagem",
+                 "SELECT count(1) as placa_gerada FROM genotip_placa WHERE id_genotipagem = :id", r.Id);
+    if (!rows)
         return;
     r.PlacaGerada = rows->RecordCount() ? rows->FieldValueAt(0, "placa_gerada").AsInt64() : 0;
     Session().FreeSQL("placa.genotipagem");
@@ -258,13 +253,24 @@ void TFGenotipagemChipper::ShowRecord() {
     mStatus->setText(QString::number(r.Status) + " / " + QString::number(r.StatusProd));
 }
 
+// Sends sql under name (":id" = id when given) and waits for its rows; nullptr when the wait failed. The
+// caller frees name.
+TXSQL* TFGenotipagemChipper::Query(const std::string& name, const std::string& sql,
+                                   std::optional<int64_t> id) {
+    TXSQL& q = Session().SQL();
+    q.SQLText = sql;
+    if (id)
+        q.ParamInteger("id", *id);
+    Session().Select(name);
+    TXSQL* rows = nullptr;
+    return WaitFor(name, 30, &rows) ? rows : nullptr;
+}
+
 // The servers offered are the active ones, as the lookup of the server list fixed on "Ativo".
 void TFGenotipagemChipper::LoadServers() {
-    TXSQL& q = Session().SQL();
-    q.SQLText = "SELECT id, nome FROM api_servers WHERE status = 1 ORDER BY nome";
-    Session().Select("api_servers.ativos");
-    TXSQL* rows = nullptr;
-    if (!WaitFor("api_servers.ativos", 30, &rows) || !rows)
+    TXSQL* rows =
+        Query("api_servers.ativos", "SELECT id, nome FROM api_servers WHERE status = 1 ORDER BY nome");
+    if (!rows)
         return;
     const QSignalBlocker block(mServer);
     mServer->clear();
@@ -279,14 +285,11 @@ void TFGenotipagemChipper::LoadServers() {
 bool TFGenotipagemChipper::ReadServer() {
     TXChipperRecord& r = mWork->Record;
     r.IdApiServers = mServer->currentIndex() < 0 ? 0 : mServer->currentData().toLongLong();
-    TXSQL& q = Session().SQL();
-    q.SQLText =
-        "SELECT id, nome, endereco, id_api_modelo, prefix_token, sufix_token, status FROM api_servers "
-        "WHERE id = :id";
-    q.ParamInteger("id", r.IdApiServers);
-    Session().Select("api_servers");
-    TXSQL* rows = nullptr;
-    if (!WaitFor("api_servers", 30, &rows) || !rows)
+    TXSQL* rows = Query("api_servers",
+                        "SELECT id, nome, endereco, id_api_modelo, prefix_token, sufix_token, status FROM "
+                        "api_servers WHERE id = :id",
+                        r.IdApiServers);
+    if (!rows)
         return false;
     mWork->SetServer(rows);
     Session().FreeSQL("api_servers");

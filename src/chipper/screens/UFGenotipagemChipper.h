@@ -5,7 +5,10 @@
 
 #include "frames/UFXFrameSession.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 class QCheckBox;
 class QComboBox;
@@ -15,6 +18,7 @@ class QPlainTextEdit;
 class QPushButton;
 class TFCulturaSafraConvenioPanel;
 class TXGenotipagemChipper;
+class TXSQL;
 class TXWaitLines;
 struct TXChainResult;
 
@@ -48,6 +52,7 @@ protected:
 
 private:
     void Load();
+    TXSQL* Query(const std::string& name, const std::string& sql, std::optional<int64_t> id = std::nullopt);
     void LoadServers();
     bool ReadServer();
     void InfoChanged();
