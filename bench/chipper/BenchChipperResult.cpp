@@ -9,19 +9,13 @@
 
 #include "chipper/UTTavrin_MaterialCode.h"
 #include "chipper/UXGenotipagemChipper.h"
-#include "dataserver/UXDataClient.h"
 #include "dataserver/UXSQLSessionGUI.h"
-#include "dataserver/UXTCPClientPack.h"
 #include "foundation/UXDialogs.h"
 #include "genotyping/UXProjectChain.h"
-#include "server/schema/UXSchemaApplier.h"
-#include "sql/UTBStruct_App.h"
-#include "sql/UXDBDataBaseStructure.h"
 #include "sql/UXSQL.h"
-#include "support/UDataServerProcess.h"
 #include "support/UWaitFor.h"
 
-#include "../UBenchLogin.h"
+#include "../UBenchSession.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -40,40 +34,15 @@ namespace {
 constexpr int kPlates = 20;
 constexpr int kBagsPerPlate = 12;
 constexpr int kSeeds = 8;
-const std::string kCfg = "SARVOLENTIS";
 
 std::string Well(int w) {
     return std::string(1, char('A' + w % 8)) + std::to_string(w / 8 + 1);
 }
 
-struct TBench {
-    std::unique_ptr<DataServerProcess> server;
-    TXTCPClientPack pack;
-    TXDataClient client;
-    TXSQLSessionGUI session;
-    std::string lastError;
-    std::string done;
+struct TBench : TBenchSession {
     std::string file;
 
     TBench() {
-        setenv("SV_DATASERVER_BIN", SV_DATASERVER_BIN_DEFAULT, 0);
-        server = std::make_unique<DataServerProcess>();
-        BenchLogin(pack, client, server->Port(), kCfg);
-        session.DC = &client;
-        session.OP = "geral";
-        session.CFG = kCfg;
-        session.OnCommand = [this](TXSQLSessionGUI&, const std::string& id) { done = id; };
-        session.OnSQLError = [this](TXSQLSessionGUI&, const std::string& id, const std::string& e) {
-            done = id;
-            lastError = e;
-        };
-        session.Loaded();
-        if (!WaitFor([&] { return session.Ready(); }))
-            throw std::runtime_error("no session");
-        TXDBDataBaseStructure db;
-        SetupAppStructure(db);
-        for (const std::string& ddl : SchemaChanges(db, TXLiveCatalog{}, sdSQLite))
-            Exec(ddl);
         Exec("INSERT INTO pessoa (id, nome, usuario) VALUES (7, 'ANA', 'S')");
         Exec("INSERT INTO usuario (id, codigo) VALUES (7, 'ANA')");
         Exec("INSERT INTO gabarito (id, nome, nlinha, ncoluna, qte_placa) VALUES (1, 'P96', 8, 12, 1)");
@@ -129,14 +98,6 @@ struct TBench {
 
     static int64_t Bag(int plate, int bag) { return 1000 + plate * 100 + bag; }
 
-    void Exec(const std::string& sql) {
-        done.clear();
-        lastError.clear();
-        session.SQL().SQLText = sql;
-        session.Command("x");
-        if (!WaitFor([&] { return !done.empty(); }, 60000) || !lastError.empty())
-            throw std::runtime_error(sql + ": " + lastError);
-    }
     void Clear() {
         Exec("DELETE FROM genotip_placa_chipper");
         Exec("UPDATE genotip_placa_poco SET ncc = NULL, id_lote = NULL, id_slote = NULL, origem_plantio = "
