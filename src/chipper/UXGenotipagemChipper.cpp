@@ -414,13 +414,13 @@ TXChainStep TXGenotipagemChipper::FetchResult() {
     return TXChainStep::Next();
 }
 
-std::string TXGenotipagemChipper::PlateNotes() {
+std::string TXGenotipagemChipper::PlateNotes(bool errors) {
     std::string log;
     for (int i = 0; i < Result.PlateCount(); ++i) {
         const std::string& notes = Result.Plate(i).Notes;
         if (notes.empty())
             continue;
-        if (log.empty())
+        if (log.empty() && errors)
             log = "Log de Erro nos dados recebidos:\r\n \r\n";
         log += notes + "\r\n";
     }
@@ -435,7 +435,7 @@ TXChainStep TXGenotipagemChipper::CheckResult() {
     }
     SetLine(1, "Processando Dados de PRODUCTION_RESULT Tavrin.");
     Result.BuildPlates();
-    LogText = PlateNotes();
+    LogText = PlateNotes(true);
     if (!LogText.empty()) {
         if (OnInconsistent)
             OnInconsistent(LogText);
@@ -749,7 +749,8 @@ void TXGenotipagemChipper::AddProjectUpdate() {
         if (raise)
             Record.Status = 5;
         Record.StatusProd = index;
-        LogText = PlateNotes();
+        // what was done per plate, shown over the screen
+        LogText = PlateNotes(false);
         Result.Ok = true;
         return TXChainStep::Stop(ceSuccess, Result.SummaryText());
     });

@@ -135,7 +135,7 @@ private:
     TXChainStep TreatmentRows(int plate, int treatment, TXSQL& rows);
     void AddPlateWrites(int plate);
     void AddProjectUpdate();
-    std::string PlateNotes();
+    std::string PlateNotes(bool errors);
 
     TXSQLSessionGUI& mSession;
     std::unique_ptr<TXProjectChain> mChain;
