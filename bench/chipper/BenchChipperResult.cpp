@@ -15,7 +15,7 @@
 #include "sql/UXSQL.h"
 #include "support/UWaitFor.h"
 
-#include "../UBenchSession.h"
+#include "../genotyping/UBenchGenoServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,7 +39,7 @@ std::string Well(int w) {
     return std::string(1, char('A' + w % 8)) + std::to_string(w / 8 + 1);
 }
 
-struct TBench : TBenchSession {
+struct TBench : TBenchGenoServer {
     std::string file;
 
     TBench() {
