@@ -4,6 +4,7 @@
 #include "chipper/UTTavrin_JSON.h"
 #include "chipper/UTTavrin_MaterialCode.h"
 #include "chipper/UXWaitLines.h"
+#include "chipper/merge/UXChainSequence.h"
 #include "dataserver/UXSQLSessionGUI.h"
 #include "exchange/UXUserFileName.h"
 #include "foundation/UCp1252.h"
@@ -46,7 +47,8 @@ std::string Count(int n, int total) {
 } // namespace
 
 TXGenotipagemChipper::TXGenotipagemChipper(TXSQLSessionGUI& session)
-    : mSession(session), mChain(std::make_unique<TXProjectChain>(session)) {
+    : mSession(session), mChain(std::make_unique<TXProjectChain>(session)),
+      mSequence(std::make_unique<TXChainSequence>(session, *mChain)) {
     mChain->InUseMessage = Cp("Outra sessão acessando este Projeto da Genotipagem.\r\nAguarde alguns "
                               "segundos e execute a operação novamente.");
     mChain->FirstOption = false;
@@ -72,6 +74,7 @@ TXGenotipagemChipper::TXGenotipagemChipper(TXSQLSessionGUI& session)
 
 TXGenotipagemChipper::~TXGenotipagemChipper() {
     // the chain ends (and gives the semaphore back) before the messages it uses
+    mSequence.reset();
     mChain.reset();
 }
 
@@ -257,10 +260,7 @@ TXChainStep TXGenotipagemChipper::StatusRow(TXSQL& rows) {
 
 void TXGenotipagemChipper::AddLogRow(int operation, const std::string& fullPath, const std::string& request,
                                      const std::string& reply) {
-    mChain->AddSequence("seq.lapi", "LOG_API_JSON", "ID", [this](int64_t key) {
-        mLogKey = key;
-        return TXChainStep::Next();
-    });
+    mSequence->Add("seq.lapi", "LOG_API_JSON", "ID", 1, [this](int64_t key) { mLogKey = key; });
     mChain->AddStartTransaction();
     mChain->AddCommand(
         "add.lapi",

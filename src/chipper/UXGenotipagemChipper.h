@@ -15,6 +15,7 @@
 #include <vector>
 
 class QDateTime;
+class TXChainSequence;
 class TXProjectChain;
 class TXSQL;
 class TXSQLSessionGUI;
@@ -139,6 +140,7 @@ private:
 
     TXSQLSessionGUI& mSession;
     std::unique_ptr<TXProjectChain> mChain;
+    std::unique_ptr<TXChainSequence> mSequence; // the log row's key
     int64_t mPocoPlaca = 0;
     int64_t mLogKey = 0;
     bool mRefused = false;

@@ -103,18 +103,6 @@ void TXProjectChain::AddAction(const std::string& name, TActionProc action, cons
     mSteps.push_back(std::move(s));
 }
 
-void TXProjectChain::AddSequence(const std::string& name, const std::string& table, const std::string& field,
-                                 std::function<TXChainStep(int64_t key)> got, const std::string& wait) {
-    TStep s;
-    s.Kind = skSequence;
-    s.Name = name;
-    s.Table = table;
-    s.Field = field;
-    s.Key = std::move(got);
-    s.Wait = wait;
-    mSteps.push_back(std::move(s));
-}
-
 void TXProjectChain::AddExternal(const std::string& name, std::function<void()> start,
                                  const std::string& wait) {
     TStep s;
@@ -203,12 +191,9 @@ void TXProjectChain::Notify(void* object, TXSQLSession& session) {
         [[fallthrough]];
     case seSelect:
     case seSQLError:
-    case seSequence:
-    case seSequenceError:
         e.Id = session.EventId;
         e.Error = session.EventError;
         e.Rows = session.EventRows;
-        e.Value = session.EventValue;
         break;
     case seSemaphoreAcquired:
     case seSemaphoreInUse:
@@ -274,15 +259,6 @@ void TXProjectChain::Handle(const TEvent& e) {
             return;
         const std::string id = mWaitingId;
         mWaitingId.clear();
-        if (e.Code == seSequence || e.Code == seSequenceError) {
-            if (e.Code == seSequenceError) {
-                End(ceSQLError, "sql error " + mStepName + ":" + e.Error);
-                return;
-            }
-            const auto got = mSteps.at(mNext - 1).Key;
-            Apply(got ? got(e.Value) : TXChainStep::Next());
-            return;
-        }
         if (e.Code == seSQLError) {
             if (mCommitting)
                 mTransaction = false; // the server ended it
@@ -380,10 +356,6 @@ void TXProjectChain::RunStep(const TStep& step) {
     if (mSession.FindSQL(step.Name))
         mSession.FreeSQL(step.Name);
     mWaitingId = step.Name;
-    if (step.Kind == skSequence) {
-        mSession.Sequence(step.Name, step.Table, step.Field, 1);
-        return;
-    }
     if (step.Kind == skCommit) {
         mCommitting = true;
         mSession.Commit(step.Name); // may answer before returning: handled from the event loop

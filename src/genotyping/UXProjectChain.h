@@ -94,9 +94,6 @@ public:
     void AddStartTransaction();
     void AddCommit(const std::string& name, const std::string& wait = {});
     void AddAction(const std::string& name, TActionProc action, const std::string& wait = {});
-    // Asks the server for one key of table.field under name; got receives it and decides as an action.
-    void AddSequence(const std::string& name, const std::string& table, const std::string& field,
-                     std::function<TXChainStep(int64_t key)> got, const std::string& wait = {});
     // A step that another part runs (the registration frame's own save): start begins it, and the chain
     // waits, holding the semaphore, until Resume reports how it ended.
     void AddExternal(const std::string& name, std::function<void()> start, const std::string& wait = {});
@@ -123,7 +120,7 @@ public:
 
 private:
     enum TState { stIdle, stAcquiring, stRunning, stEnding };
-    enum TKind { skSelect, skCommand, skStartTransaction, skCommit, skAction, skExternal, skSequence };
+    enum TKind { skSelect, skCommand, skStartTransaction, skCommit, skAction, skExternal };
     struct TStep {
         TKind Kind = skAction;
         std::string Name;
@@ -133,9 +130,6 @@ private:
         TRowsProc Rows;
         TActionProc Action;
         std::function<void()> Start;
-        std::function<TXChainStep(int64_t)> Key;
-        std::string Table;
-        std::string Field;
         bool MustChange = false;
         std::string NoRowMessage;
     };
@@ -146,7 +140,6 @@ private:
         std::string Semaphore;
         std::string Key;
         int64_t Rows = -1;
-        int64_t Value = 0;
     };
 
     static void Notify(void* object, TXSQLSession& session);
