@@ -5,6 +5,8 @@
 #include "chipper/UTTavrin_MaterialCode.h"
 #include "chipper/UXWaitLines.h"
 #include "chipper/merge/UXChainSequence.h"
+#include "chipper/merge/UXMergeOrderRun.h"
+#include "chipper/merge/UXSelectionImport.h"
 #include "dataserver/UXSQLSessionGUI.h"
 #include "exchange/UXUserFileName.h"
 #include "foundation/UCp1252.h"
@@ -48,9 +50,10 @@ std::string Count(int n, int total) {
 
 TXGenotipagemChipper::TXGenotipagemChipper(TXSQLSessionGUI& session)
     : mSession(session), mChain(std::make_unique<TXProjectChain>(session)),
-      mSequence(std::make_unique<TXChainSequence>(session, *mChain)) {
-    mChain->InUseMessage = Cp("Outra sessão acessando este Projeto da Genotipagem.\r\nAguarde alguns "
-                              "segundos e execute a operação novamente.");
+      mSequence(std::make_unique<TXChainSequence>(session, *mChain)),
+      mImport(std::make_unique<TXSelectionImport>(session, *mChain)),
+      mMerge(std::make_unique<TXMergeOrderRun>(session, *mChain)), mAcquireWaitText(mChain->AcquireWaitText) {
+    mChain->InUseMessage = TXSelectionImport::InUseMessage;
     mChain->FirstOption = false;
     // The server refuses the rest of a transaction after a failed statement: one error is enough.
     mChain->ShowRollbackErrors = false;
@@ -61,6 +64,10 @@ TXGenotipagemChipper::TXGenotipagemChipper(TXSQLSessionGUI& session)
     mChain->OnWait = [this](const std::string& stage) {
         if (!stage.empty())
             SetLine(TXWaitLines::ProgressLine, stage);
+    };
+    mChain->OnReread = [this](const TXChainResult&) {
+        if (Operation() >= opSelImport && OnReread)
+            OnReread();
     };
     mChain->OnEnd = [this](const TXChainResult& r) {
         if (Operation() == opProdResult && r.End != ceSuccess && CommittedPlates > 0)
@@ -74,6 +81,8 @@ TXGenotipagemChipper::TXGenotipagemChipper(TXSQLSessionGUI& session)
 
 TXGenotipagemChipper::~TXGenotipagemChipper() {
     // the chain ends (and gives the semaphore back) before the messages it uses
+    mImport.reset();
+    mMerge.reset();
     mSequence.reset();
     mChain.reset();
 }
@@ -214,14 +223,18 @@ bool TXGenotipagemChipper::Run() {
     if (Running())
         return false;
     const int op = Operation();
+    SetLine(1, Cp("Validando Informações."));
+    if (op == opSelImport || op == opMergeCreate || op == opMergeResult)
+        return RunSelector(op);
     if (op != opProdCreate && op != opProdResult) {
-        // the selector's operations run on this screen once they are built
         ShowWarning(Cp("Operação não disponível nesta versão."));
         return false;
     }
-    SetLine(1, Cp("Validando Informações."));
     if (!Check())
         return false;
+    // the selector's operations leave their own texts on the chain
+    mChain->InUseMessage = TXSelectionImport::InUseMessage;
+    mChain->AcquireWaitText = mAcquireWaitText;
     mChain->ClearSteps();
     mRefused = false;
     LogText.clear();
@@ -232,6 +245,29 @@ bool TXGenotipagemChipper::Run() {
     else
         AddResultSteps();
     return mChain->Start(Record.Id);
+}
+
+// The import and the merge orders check and ask for themselves once the server is valid.
+bool TXGenotipagemChipper::RunSelector(int operation) {
+    if (const std::string err = ServerError(); !err.empty()) {
+        ShowError(err);
+        return false;
+    }
+    TXChipperMergeContext c;
+    c.ProjectId = Record.Id;
+    c.ProjectCode = Record.ProjetoCodigo;
+    c.ServerId = Record.IdApiServers;
+    c.BaseURL = Record.EnderecoHttp;
+    c.PrefixToken = Record.PrefixToken;
+    c.SufixToken = Record.SufixToken;
+    c.UserId = UserId;
+    c.FileMode = operation != opSelImport && FileMode;
+    c.DBFile = Record.DBFile;
+    LogText.clear();
+    CommittedPlates = 0;
+    if (operation == opSelImport)
+        return mImport->Run(c);
+    return operation == opMergeCreate ? mMerge->Create(c) : mMerge->Result(c);
 }
 
 void TXGenotipagemChipper::Begin(const std::string& firstLine) {

@@ -2,8 +2,9 @@
 // What the chipper screen does, without a window: the operation choice, the file names, the checks and
 // questions, and the sampler operations (11: the production order sent to the production server or
 // written to a file; 12: its result read into treatments, plantings, collected wells and plate
-// statuses). Every operation runs as one project chain on the screen's session under "SMF_PRJ", so
-// every outcome ends through the chain's one path. Texts are Windows-1252, file names native paths.
+// statuses) and the selector's (21: the seed selection imported; 22/23: merge orders and their results).
+// Every operation runs as one project chain on the screen's session under "SMF_PRJ", so every outcome ends
+// through the chain's one path. Texts are Windows-1252, file names native paths.
 
 #include "chipper/UTTavrin_Production_Create.h"
 #include "chipper/UTTavrin_Production_Result.h"
@@ -18,7 +19,9 @@ class QDateTime;
 class TXChainSequence;
 class TXProjectChain;
 class TXSQL;
+class TXMergeOrderRun;
 class TXSQLSessionGUI;
+class TXSelectionImport;
 class TXWaitLines;
 struct TXChainResult;
 struct TXChainStep;
@@ -79,6 +82,8 @@ public:
     std::function<void(const std::string& log)> OnInconsistent;
     // After every run that started; StatusChanged/Deleted ask the screen to close.
     std::function<void(const TXChainResult& result)> OnEnd;
+    // After a selector operation committed: the screen reads the project's statuses again.
+    std::function<void()> OnReread;
 
     // The equipment and operation texts; the code of (info, operacao).
     static std::vector<std::string> EquipmentTexts();
@@ -111,12 +116,15 @@ public:
     bool Run();
     bool Running() const;
     TXProjectChain& Chain() { return *mChain; }
+    TXSelectionImport& Import() { return *mImport; }
+    TXMergeOrderRun& Merge() { return *mMerge; }
 
     // Keeps the last 255 characters: the column holds no more and the file's own name is at the end.
     static std::string LogPath(const std::string& path);
 
 private:
     bool Check();
+    bool RunSelector(int operation);
     void Begin(const std::string& firstLine);
     void SetLine(int line, const std::string& text);
     TXChainStep StatusRow(TXSQL& rows);
@@ -141,6 +149,10 @@ private:
     TXSQLSessionGUI& mSession;
     std::unique_ptr<TXProjectChain> mChain;
     std::unique_ptr<TXChainSequence> mSequence; // the log row's key
+    // Use the chain: they go before it.
+    std::unique_ptr<TXSelectionImport> mImport;
+    std::unique_ptr<TXMergeOrderRun> mMerge;
+    std::string mAcquireWaitText; // the chain's own, for 11 and 12
     int64_t mPocoPlaca = 0;
     int64_t mLogKey = 0;
     bool mRefused = false;

@@ -7,11 +7,13 @@
 #include "chipper/UXGenotipagemChipper.h"
 #include "chipper/screens/UChipperScreens.h"
 #include "chipper/screens/UFGenotipagemChipper.h"
+#include "chipper/screens/UFTAVRIN_LOG.h"
 #include "genotyping/UXProjectChain.h"
 #include "shell/UXFrameClasses.h"
 #include "shell/UXUserRights.h"
 #include "support/UProdServerProcess.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -459,6 +461,95 @@ TEST_F(ChipperWorkflow, ClosingDuringAPost) {
     QCoreApplication::exec();
     EXPECT_TRUE(OtherAcquires());
     EXPECT_TRUE(f->CanClose());
+}
+
+// The selector's operations on the same screen: a selection with errors opens "Chipper - Log", a good one
+// records envelopes, the merge orders go to the stand-in and their results set the merge status, and the
+// production order still runs afterwards with the record and the chain's texts of its own.
+TEST_F(ChipperWorkflow, SelectionImportedThenMergeOrdersSentAndRead) {
+    Exec("UPDATE genotip_placa_poco SET ncc = 100000 + id_placa WHERE poco IN ('A1', 'A2')");
+    TFGenotipagemChipper* f = Open();
+    f->CInfo()->setCurrentIndex(1);
+    EXPECT_TRUE(f->FilePanel()->isVisible()) << "the selection file is for every user";
+    EXPECT_FALSE(f->CKFile()->isVisible());
+    EXPECT_EQ(f->BConfirm()->text(), QStringLiteral("&Importar"));
+    const auto csv = [this](const std::vector<std::string>& lines) {
+        const std::string path = (fs::path(dir) / "SELECAO.CSV").string();
+        std::ofstream out(path, std::ios::binary);
+        out << "SELECIONADO;AGRUPAMENTO;ID_ENVELOPE;LINHAGEM_ENVELOPE;PLACA_DNA;POCO_DNA;PROJETO\r\n";
+        for (const auto& l : lines)
+            out << l << "\r\n";
+        return path;
+    };
+    const auto pick = [&](const std::string& path) {
+        dialogs.Clear();
+        dialogs.PushPath(path);
+        QTest::mouseClick(f->BFile(), Qt::LeftButton);
+        ASSERT_EQ(f->Work().Record.DBFile, path);
+    };
+    const auto errorWindow = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* log = qobject_cast<TFTAVRIN_LOG*>(w) ? qobject_cast<TFTAVRIN_LOG*>(w)
+                                                           : w->findChild<TFTAVRIN_LOG*>())
+                return log;
+        return static_cast<TFTAVRIN_LOG*>(nullptr);
+    };
+
+    pick(csv({"S;1;101;LIN A;PRJ001;A1;PRJ", "S;1;101;LIN A;PRJ001;A1;PRJ", "S;1;102;LIN B;PRJ002;B1;PRJ"}));
+    Confirm(f);
+    TFTAVRIN_LOG* log = errorWindow();
+    ASSERT_NE(log, nullptr) << Shown();
+    EXPECT_EQ(log->windowTitle(), QStringLiteral("Chipper - Log"));
+    EXPECT_EQ(log->LLinhas->text(), QString::fromUtf8("Seleção com Erro: 1"));
+    EXPECT_NE(log->MLog->toPlainText().indexOf(
+                  QString::fromUtf8("3;Placa x Poço duplicado nas linhas [2] e [3].;")),
+              -1)
+        << log->MLog->toPlainText().toStdString();
+    EXPECT_EQ(Rows("SELECT count(*) FROM genotip_pcte_chipper"), "0");
+    log->Close(0, false);
+    ASSERT_TRUE(WaitFor([&] { return errorWindow() == nullptr; }));
+
+    pick(csv({"S;1;101;LIN A;PRJ001;A1;PRJ", "S;1;101;LIN A;PRJ001;A2;PRJ", "S;2;102;LIN B;prj002;a1;PRJ"}));
+    Confirm(f);
+    EXPECT_EQ(Shown(), "Todos os envelopes foram importados com sucesso.");
+    EXPECT_EQ(
+        Rows("SELECT barcode_env, grupo, nome_pcte, status FROM genotip_pcte_chipper ORDER BY barcode_env"),
+        "101,1,LIN A,0;102,2,LIN B,0");
+    EXPECT_EQ(
+        Rows("SELECT p.id_placa, p.poco, c.barcode_env FROM genotip_placa_poco p INNER JOIN "
+             "genotip_pcte_chipper c ON (c.id_genotipagem = p.id_genotipagem AND c.id = p.id_pcte_chipper) "
+             "ORDER BY p.id_placa, p.poco"),
+        "1,A1,101;1,A2,101;2,A1,102");
+
+    f->COperacao()->setCurrentIndex(1);
+    EXPECT_EQ(f->BConfirm()->text(), QStringLiteral("&Transmitir"));
+    Confirm(f, {mbYes});
+    EXPECT_EQ(Rows("SELECT barcode_env, status, saida_pcte FROM genotip_pcte_chipper ORDER BY barcode_env"),
+              "101,1,1;102,1,2");
+    EXPECT_EQ(Rows("SELECT count(*) FROM log_api_json WHERE operation = 3"), "2");
+    EXPECT_TRUE(WaitFor([f] { return f->Work().Record.StatusMerge == 1; }))
+        << "the record follows the commit";
+
+    for (const char* barcode : {"101", "102"})
+        S().Admin("status",
+                  {{"merge_order_sequence",
+                    std::stoll(Rows(std::string("SELECT id FROM genotip_pcte_chipper WHERE barcode_env = ") +
+                                    barcode))},
+                   {"status", "FINISHED_OK"},
+                   {"pin", true}});
+    f->COperacao()->setCurrentIndex(2);
+    Confirm(f, {mbYes});
+    EXPECT_EQ(Rows("SELECT barcode_env, status FROM genotip_pcte_chipper ORDER BY barcode_env"),
+              "101,4;102,4");
+    EXPECT_EQ(Rows("SELECT status_merge FROM genotipagem WHERE id = 1"), "5");
+    EXPECT_TRUE(WaitFor([f] { return f->Work().Record.StatusMerge == 5; }));
+
+    // The production order after them: no stale merge status, the chain's own texts again.
+    f->CInfo()->setCurrentIndex(0);
+    Confirm(f);
+    EXPECT_EQ(Shown(), "Ordem de Produção criado com sucesso no Servidor Tavrin (Maq. A/B).");
+    EXPECT_EQ(f->Work().Chain().AcquireWaitText, "Solicitando acesso exclusivo");
+    EXPECT_TRUE(OtherAcquires());
 }
 
 TEST(ChipperChoices, CaptionsFileNamesAndPaths) {

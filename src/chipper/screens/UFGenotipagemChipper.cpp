@@ -2,6 +2,9 @@
 
 #include "chipper/UXGenotipagemChipper.h"
 #include "chipper/UXWaitLines.h"
+#include "chipper/merge/UXMergeOrderRun.h"
+#include "chipper/merge/UXSelectionImport.h"
+#include "chipper/screens/UFTAVRIN_LOG.h"
 #include "dataserver/UXSQLSessionGUI.h"
 #include "foundation/UCp1252.h"
 #include "foundation/UXDialogs.h"
@@ -170,6 +173,14 @@ TFGenotipagemChipper::TFGenotipagemChipper(QWidget* container) : TFXFrameSession
         mConfirm->setEnabled(false);
     };
     mWork->OnEnd = [this](const TXChainResult& r) { RunEnded(r); };
+    // not from inside the run's own ending: the reread waits for its reply
+    mWork->OnReread = [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { Guarded([this] { ReadStatuses(); }); }, Qt::QueuedConnection);
+    };
+    mWork->Import().Wait = mWaitLines.get();
+    mWork->Merge().Wait = mWaitLines.get();
+    mWork->Import().OnErrorWindow = [this](const std::string& text, int count) { ShowErrors(text, count); };
     InfoChanged();
 }
 
@@ -239,6 +250,39 @@ void TFGenotipagemChipper::Load() {
     ReadServer();
     ModeChanged();
     mServer->setFocus();
+}
+
+// The statuses the selector operations write; the next operation compares them.
+void TFGenotipagemChipper::ReadStatuses() {
+    TXSQL* rows =
+        Query("genotipagem.status", "SELECT status, status_prod, status_merge FROM genotipagem WHERE id=:id",
+              mWork->Record.Id);
+    if (!rows)
+        return;
+    if (rows->RecordCount() > 0) {
+        const auto num = [rows](const char* f) {
+            const TXVariant& v = rows->FieldValueAt(0, f);
+            return v.IsNull() ? int64_t(0) : v.AsInt64();
+        };
+        mWork->Record.Status = num("status");
+        mWork->Record.StatusProd = num("status_prod");
+        mWork->Record.StatusMerge = num("status_merge");
+    }
+    Session().FreeSQL("genotipagem.status");
+    ShowRecord();
+}
+
+// "Chipper - Log" in its own window, for this project.
+void TFGenotipagemChipper::ShowErrors(const std::string& text, int count) {
+    auto* log = dynamic_cast<TFTAVRIN_LOG*>(::OpenFrame("TFTAVRIN_LOG", nullptr, nullptr, nullptr, omWindow));
+    if (!log)
+        return;
+    log->ShowProject(
+        mWork->Record.ProjetoCodigo, FromQString(mTipoColeta->text()), FromQString(mSequencia->text()),
+        FromQString(mTipoAmostra->currentText()), static_cast<int>(ParamInt(*this, "id_cultura")),
+        static_cast<int>(ParamInt(*this, "id_safra")), static_cast<int>(ParamInt(*this, "id_convenio")));
+    log->SetLog(text);
+    log->SetErrorCount(count);
 }
 
 void TFGenotipagemChipper::ShowRecord() {

@@ -63,6 +63,8 @@ private:
     void ShowLog(const std::string& text);
     void PlaceLog();
     void ShowRecord();
+    void ReadStatuses();
+    void ShowErrors(const std::string& text, int count);
 
     TFCulturaSafraConvenioPanel* mCsc = nullptr;
     QWidget* mCscHolder = nullptr;
