@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 namespace {
@@ -33,6 +34,28 @@ std::string TreatmentListFile() {
     conn.CommitTrans();
     conn.Close();
     return file;
+}
+
+// A breeders' seed selection for the chipper project with the mistakes such files carry.
+std::string SelectionWithErrorsFile() {
+    const char* pictures = std::getenv("SV_SCREENSHOT_DIR");
+    const auto folder = pictures && *pictures ? std::filesystem::path(pictures)
+                                              : std::filesystem::temp_directory_path() /
+                                                    ("sv-screenshots-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "SJ27CHP_SELECAO.CSV").string();
+    std::ofstream out(file, std::ios::binary);
+    out << "SELECIONADO;AGRUPAMENTO;ID_ENVELOPE;LINHAGEM_ENVELOPE;PLACA_DNA;POCO_DNA;PROJETO\r\n"
+           "S;1;27040001;SJ27-1101;SJ27CHP001;A1;SJ27CHP\r\n"
+           "S;1;27040001;SJ27-1101;SJ27CHP001;A2;SJ27CHP\r\n"
+           "S;1;27040002;SJ27-1102;SJ27CHP001;B1;SJ27CHP\r\n"
+           "S;1;27040002;SJ27-1102;SJ27CHP001;B1;SJ27CHP\r\n"
+           "S;2;27040003.5;SJ27-1103;SJ27CHP001;C1;SJ27CHP\r\n"
+           "S;2;27040004;SJ27-1104 BRS 284 X M 6410 RETROCRUZA;SJ27CHP002;A1;SJ27CHP\r\n"
+           "N;2;27040005;SJ27-1105;SJ27CHP002;A2;SJ27CHP\r\n"
+           "S;3;27040006;SJ27-1106;SJ27CHP002;B2;SJ26CHP\r\n"
+           "S;3;27040007;SJ27-1107;SJ27CHP002;;SJ27CHP\r\n";
+    return out ? file : std::string();
 }
 
 } // namespace
@@ -93,6 +116,9 @@ const std::vector<TXScreenShot>& ScreenShots() {
         {"maqc.png", "TFTAVRIN_MAQC", kOpen, "arquivo_origem=/home/ana/selecao/SJ26CHP_Selecao_Safra26.csv",
          "Projeto=SJ26CHP"},
         {"chipper.png", "TFGenotipagemChipper", kOpen, "id=5;id_cultura=1;id_safra=1;id_convenio=1"},
+        {"chipper-selecao-erros.png", "TFGenotipagemChipper", kOpen,
+         "id=5;id_cultura=1;id_safra=1;id_convenio=1", "Info=Chipper Tavrin - Selecionador de Semente",
+         nullptr, SelectionWithErrorsFile, "Arquivo;Importar"},
     };
     return shots;
 }

@@ -18,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -332,6 +333,13 @@ void TXScreenshotTour::PollScreen() {
     case spRunning:
         if (!idle)
             return;
+        // a window the run opened on its own (an error list) is the picture
+        for (int i = 0; i < mMain.FrameCount(); ++i) {
+            TFXFrame* opened = mMain.Frame(i);
+            if (opened != frame &&
+                std::find(mBeforeClicks.begin(), mBeforeClicks.end(), opened) == mBeforeClicks.end())
+                mShotChild = opened;
+        }
         mShotPhase = spSettling;
         mSettlePolls = 0;
         return;
@@ -357,6 +365,12 @@ void TXScreenshotTour::Fill(QWidget* frame, const char* fill) {
     if (!fill)
         return;
     for (const auto& [field, value] : ParseResultMap(fill)) {
+        // a list is chosen by its item's text
+        if (auto* list = frame->findChild<QComboBox*>(QStringLiteral("C") + QString::fromStdString(field))) {
+            list->setFocus(Qt::TabFocusReason);
+            list->setCurrentIndex(list->findText(QString::fromStdString(value)));
+            continue;
+        }
         auto* edit = frame->findChild<QLineEdit*>(QStringLiteral("E") + QString::fromStdString(field));
         if (!edit || !edit->isEnabled() || edit->isReadOnly()) {
             Log(QStringLiteral("no edit for %1").arg(QString::fromStdString(field)));
@@ -379,6 +393,9 @@ void TXScreenshotTour::Click(TFXFrame* frame, const TXScreenShot& shot) {
     TXFileAnswer answer(shot.MakeFile ? shot.MakeFile() : std::string());
     TXDialogServiceScope scope(answer);
     QPointer<TFXFrame> alive(frame);
+    mBeforeClicks.clear();
+    for (int i = 0; i < mMain.FrameCount(); ++i)
+        mBeforeClicks.push_back(mMain.Frame(i));
     for (const auto& caption : QString::fromLatin1(shot.Clicks).split(QLatin1Char(';'))) {
         QAbstractButton* button = alive ? ButtonCaptioned(alive, caption) : nullptr;
         if (!button || !button->isEnabled()) {
@@ -391,6 +408,9 @@ void TXScreenshotTour::Click(TFXFrame* frame, const TXScreenShot& shot) {
 }
 
 void TXScreenshotTour::EndScreen() {
+    // one the screen did not call stays open after it
+    if (mShotChild && !mShotChild->Caller())
+        mShotChild->Close(0, true);
     if (mShotFrame)
         mShotFrame->Close(0, true);
     mShotFrame = nullptr;

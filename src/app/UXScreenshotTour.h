@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <vector>
 
 class QWidget;
 class TFMain;
@@ -61,7 +62,8 @@ private:
     int mMessages = 0;
     size_t mShot = 0;
     QPointer<TFXFrame> mShotFrame;
-    QPointer<TFXFrame> mShotChild; // the screen a shot's click opened
+    QPointer<TFXFrame> mShotChild;        // the screen a shot's click opened
+    std::vector<TFXFrame*> mBeforeClicks; // the open screens before a shot's clicks (compared only)
     TShotPhase mShotPhase = spLoading;
     int mSettlePolls = 0;
     std::chrono::steady_clock::time_point mShotStart;

@@ -96,9 +96,11 @@ TFGenotipagemChipper::TFGenotipagemChipper(QWidget* container) : TFXFrameSession
     bold.setBold(true);
     mServerName->setFont(bold);
     mInfo = new QComboBox(this);
+    mInfo->setObjectName(QStringLiteral("CInfo"));
     for (const auto& t : TXGenotipagemChipper::EquipmentTexts())
         mInfo->addItem(ToQString(t));
     mOperacao = new QComboBox(this);
+    mOperacao->setObjectName(QStringLiteral("COperacao"));
     mFilePanel = new QWidget(this);
     mBFile = new QPushButton(Q("&Arquivo"), mFilePanel);
     mFile = new QLineEdit(mFilePanel);
