@@ -10,14 +10,20 @@
 
 namespace {
 
-// A breeder's treatment list for the transfer screen to import, beside the pictures (scripts/screenshots
-// keeps only the pictures of that folder).
-std::string TreatmentListFile() {
+// The files the tour's screens read lie beside the pictures (scripts/screenshots keeps only the pictures
+// of that folder).
+std::filesystem::path FilesFolder() {
     const char* pictures = std::getenv("SV_SCREENSHOT_DIR");
     const auto folder = pictures && *pictures ? std::filesystem::path(pictures)
                                               : std::filesystem::temp_directory_path() /
                                                     ("sv-screenshots-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// A breeder's treatment list for the transfer screen to import.
+std::string TreatmentListFile() {
+    const auto folder = FilesFolder();
     const std::string file = (folder / "TRATAMENTOS SJ27TRT.MDB").string();
     std::filesystem::remove(file);
     if (!TXTransfFile::CreateModel(mdkTratamento, file))
@@ -38,11 +44,7 @@ std::string TreatmentListFile() {
 
 // A breeders' seed selection for the chipper project with the mistakes such files carry.
 std::string SelectionWithErrorsFile() {
-    const char* pictures = std::getenv("SV_SCREENSHOT_DIR");
-    const auto folder = pictures && *pictures ? std::filesystem::path(pictures)
-                                              : std::filesystem::temp_directory_path() /
-                                                    ("sv-screenshots-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const auto folder = FilesFolder();
     const std::string file = (folder / "SJ27CHP_SELECAO.CSV").string();
     std::ofstream out(file, std::ios::binary);
     out << "SELECIONADO;AGRUPAMENTO;ID_ENVELOPE;LINHAGEM_ENVELOPE;PLACA_DNA;POCO_DNA;PROJETO\r\n"
