@@ -79,6 +79,10 @@ void TXServerSession::Enqueue(TXSessRequest request) {
     // A release takes effect before the next request of any connection is read, unless an acquire
     // of this session is still queued before it. Shared semaphores live in the database, which the
     // I/O thread never waits for: their releases keep their place in the queue.
+    if (request.kind == TXSessKind::SemaphoreRelease) {
+        if (auto shared = mCfg->Shared())
+            shared->ReleaseQueued(Upper(request.semaphore), request.key);
+    }
     if ((request.kind == TXSessKind::SemaphoreAcquire || request.kind == TXSessKind::SemaphoreRelease) &&
         !mCfg->Shared()) {
         std::lock_guard lock(mIdsMutex);
@@ -103,6 +107,14 @@ void TXServerSession::Handle(const TXSessRequest& r) {
     if (r.kind == TXSessKind::SemaphoreAcquire) {
         SemaphoreAcquire(r);
         return;
+    }
+    if (r.kind == TXSessKind::SemaphoreRelease) {
+        if (auto shared = mCfg->Shared()) {
+            if (!mClosed) // a closed session's grants are given back by its close
+                SemaphoreRelease(r);
+            shared->ReleaseDone(Upper(r.semaphore), r.key);
+            return;
+        }
     }
     if (mClosed) {
         if (r.kind == TXSessKind::Select)
@@ -359,7 +371,11 @@ void TXServerSession::SemaphoreAcquire(const TXSessRequest& r) {
         if (mClosed)
             return;
         try {
+            const uint64_t releases = shared->ReleasesDone();
             granted = shared->Acquire(Upper(r.semaphore), r.key, mOwner, mHolder);
+            if (!granted &&
+                shared->AwaitQueuedReleases(Upper(r.semaphore), r.key, releases, std::chrono::seconds(2)))
+                granted = shared->Acquire(Upper(r.semaphore), r.key, mOwner, mHolder);
         } catch (const std::exception& e) {
             ServerLog("configuration " + mCfg->Name() + ": semaphore " + r.semaphore +
                       " answered in use: " + e.what());

@@ -276,6 +276,35 @@ void TXSharedSemaphores::Sweep(TXEngineConnection& c) {
               {P("c", mCfg), P("s", mServerId)});
 }
 
+void TXSharedSemaphores::ReleaseQueued(const std::string& name, const std::string& key) {
+    std::lock_guard lock(mQueuedMutex);
+    ++mQueuedReleases[{name, key}];
+}
+
+void TXSharedSemaphores::ReleaseDone(const std::string& name, const std::string& key) {
+    {
+        std::lock_guard lock(mQueuedMutex);
+        ++mReleasesDone;
+        auto it = mQueuedReleases.find({name, key});
+        if (it != mQueuedReleases.end() && --it->second <= 0)
+            mQueuedReleases.erase(it);
+    }
+    mQueuedDone.notify_all();
+}
+
+uint64_t TXSharedSemaphores::ReleasesDone() {
+    std::lock_guard lock(mQueuedMutex);
+    return mReleasesDone;
+}
+
+bool TXSharedSemaphores::AwaitQueuedReleases(const std::string& name, const std::string& key, uint64_t since,
+                                             std::chrono::milliseconds bound) {
+    std::unique_lock lock(mQueuedMutex);
+    if (!mQueuedReleases.count({name, key}))
+        return mReleasesDone != since; // one may have ended while the refused INSERT ran
+    return mQueuedDone.wait_for(lock, bound, [&] { return !mQueuedReleases.count({name, key}); });
+}
+
 void TXSharedSemaphores::Release(const std::string& name, const std::string& key, uint64_t owner) {
     Forget(owner, name, key);
     TXLease c(*mEngine);

@@ -51,6 +51,17 @@ public:
     bool Acquire(const std::string& name, const std::string& key, uint64_t owner, const std::string& holder);
     void Release(const std::string& name, const std::string& key, uint64_t owner);
     void ReleaseAll(uint64_t owner);
+    // A release read from a connection but queued behind its session's work. An acquire of the same
+    // semaphore on this server that finds it in use waits for such releases (bounded) and tries
+    // again: the in-memory table applies a release when it is read, and clients rely on a semaphore
+    // being free once its holder has ended its work.
+    void ReleaseQueued(const std::string& name, const std::string& key);
+    void ReleaseDone(const std::string& name, const std::string& key);
+    // True when such a release ended since `since` (ReleasesDone() before the refused attempt) or
+    // ends within the bound: the acquire is worth trying again.
+    bool AwaitQueuedReleases(const std::string& name, const std::string& key, uint64_t since,
+                             std::chrono::milliseconds bound);
+    uint64_t ReleasesDone();
     // Tries again every quarter second on the heartbeat thread until granted (then granted runs
     // there) or CancelWait.
     void WaitFor(const std::string& name, const std::string& key, uint64_t owner, const std::string& holder,
@@ -94,6 +105,10 @@ private:
     std::mutex mGrantMutex;     // mGranted; held by a sweep throughout
     std::map<std::tuple<uint64_t, std::string, std::string>, int> mGranted; // what this server holds
     std::vector<TXWaiter> mWaiters;
+    std::mutex mQueuedMutex;
+    std::condition_variable mQueuedDone;
+    std::map<std::pair<std::string, std::string>, int> mQueuedReleases;
+    uint64_t mReleasesDone = 0;
     std::unique_ptr<TXEngineConnection> mBeatConn; // the heartbeat's own
     std::thread mThread;
 };
