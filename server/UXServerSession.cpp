@@ -99,7 +99,12 @@ void TXServerSession::Enqueue(TXSessRequest request) {
 void TXServerSession::Close() {
     mSemaphores.ReleaseAll(mOwner); // at once; the queued close releases what is acquired before it
     if (mCfg->Shared())
-        mPool.Submit([self = shared_from_this()] { self->ReleaseShared(); });
+        mPool.Submit([self = shared_from_this(), held = mCfg->Shared()->QueueReleaseAll(mOwner)] {
+            self->ReleaseShared();
+            if (auto shared = self->mCfg->Shared())
+                for (const auto& [name, key] : held)
+                    shared->ReleaseDone(name, key);
+        });
     mQueue->Post([self = shared_from_this()] { self->DoClose(); });
 }
 

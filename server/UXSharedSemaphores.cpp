@@ -292,6 +292,19 @@ void TXSharedSemaphores::ReleaseDone(const std::string& name, const std::string&
     mQueuedDone.notify_all();
 }
 
+std::vector<std::pair<std::string, std::string>> TXSharedSemaphores::QueueReleaseAll(uint64_t owner) {
+    std::vector<std::pair<std::string, std::string>> held;
+    {
+        std::lock_guard lock(mGrantMutex);
+        for (const auto& [k, n] : mGranted)
+            if (std::get<0>(k) == owner)
+                held.emplace_back(std::get<1>(k), std::get<2>(k));
+    }
+    for (const auto& [name, key] : held)
+        ReleaseQueued(name, key);
+    return held;
+}
+
 uint64_t TXSharedSemaphores::ReleasesDone() {
     std::lock_guard lock(mQueuedMutex);
     return mReleasesDone;

@@ -62,6 +62,9 @@ public:
     bool AwaitQueuedReleases(const std::string& name, const std::string& key, uint64_t since,
                              std::chrono::milliseconds bound);
     uint64_t ReleasesDone();
+    // The grants of an owner whose session is closing, each counted as a queued release; the caller
+    // calls ReleaseDone for each once ReleaseAll has run.
+    std::vector<std::pair<std::string, std::string>> QueueReleaseAll(uint64_t owner);
     // Tries again every quarter second on the heartbeat thread until granted (then granted runs
     // there) or CancelWait.
     void WaitFor(const std::string& name, const std::string& key, uint64_t owner, const std::string& holder,
