@@ -6,8 +6,12 @@
 
 #include "chipper/UXGenotipagemChipper.h"
 #include "chipper/screens/UChipperScreens.h"
+#include "chipper/screens/UFAPI_ServersSel.h"
 #include "chipper/screens/UFGenotipagemChipper.h"
 #include "chipper/screens/UFTAVRIN_LOG.h"
+#include "frames/UXCallEdit.h"
+#include "frames/UXComboBox.h"
+#include "frames/UXSQLGrid.h"
 #include "genotyping/UXProjectChain.h"
 #include "shell/UXFrameClasses.h"
 #include "shell/UXUserRights.h"
@@ -152,11 +156,52 @@ protected:
 };
 
 TEST_F(ChipperWorkflow, OrderSentThenResultReadOnTheSameScreen) {
+    // Another active server comes first by name, so the stand-in is picked through the lookup.
+    Exec("INSERT INTO api_servers (id, nome, endereco, id_api_modelo, status) VALUES (2, 'ANTIGO', "
+         "'http://127.0.0.1:9', 1, 0), (3, 'AUXILIAR', 'http://127.0.0.1:9', 1, 1)");
     TFGenotipagemChipper* f = Open();
     EXPECT_EQ(f->windowTitle(), QStringLiteral("Chipper"));
     EXPECT_NE(FindFrameClass("TFGenotipagemChipper"), nullptr)
         << "the project list's \"Chipper\" button opens it";
     EXPECT_FALSE(f->FilePanel()->isVisible()) << "the file panel is for ADM users";
+    EXPECT_EQ(f->EServer()->text(), QStringLiteral("3"));
+    EXPECT_EQ(f->LServerName()->text(), QStringLiteral("AUXILIAR"));
+
+    // An inactive server typed in is refused on leaving the edit.
+    f->EServer()->setFocus(Qt::OtherFocusReason);
+    f->EServer()->setText(QStringLiteral("2"));
+    dialogs.Clear();
+    QTest::keyClick(f->EServer(), Qt::Key_Tab);
+    ASSERT_TRUE(WaitFor([&] { return !Shown().empty(); }, 20000));
+    EXPECT_EQ(Shown(), "Selecione um Servidor API ativo.");
+    EXPECT_EQ(f->LServerName()->text(), QStringLiteral("ANTIGO"));
+    EXPECT_TRUE(f->EServer()->hasFocus());
+
+    // F9 lists only the active servers; the stand-in is picked and selected.
+    QTest::keyClick(f->EServer(), Qt::Key_F9);
+    TFAPI_ServersSel* servers = nullptr;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (TFXFrame* child : f->Children())
+                if ((servers = dynamic_cast<TFAPI_ServersSel*>(child)))
+                    return servers->SearchDenyCount() == 0 && servers->SG->SQL() &&
+                           servers->SG->SQL()->Records().Complete;
+            return false;
+        },
+        20000))
+        << Shown();
+    EXPECT_FALSE(servers->CBStatus->isEnabled());
+    ASSERT_EQ(servers->SG->SQL()->RecordCount(), 2);
+    EXPECT_EQ(servers->SG->SQL()->FieldValueAt(0, "nome").AsString(), "AUXILIAR");
+    QWidget* surface = servers->SG->Surface();
+    surface->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(surface, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(surface, Qt::Key_Down);
+    ASSERT_EQ(servers->SG->SQL()->FieldValueAt(servers->SG->ItemIndex(), "nome").AsString(), "STAND-IN");
+    QTest::mouseClick(servers->BSelect, Qt::LeftButton);
+    ASSERT_TRUE(
+        WaitFor([&] { return f->Children().empty() && f->Work().Record.StatusApiServer == 1; }, 20000));
+    EXPECT_EQ(f->EServer()->text(), QStringLiteral("1"));
     EXPECT_EQ(f->LServerName()->text(), QStringLiteral("STAND-IN"));
     EXPECT_EQ(f->COperacao()->count(), 2);
     EXPECT_EQ(f->BConfirm()->text(), QStringLiteral("&Transmitir"));

@@ -9,14 +9,17 @@
 #include "foundation/UCp1252.h"
 #include "foundation/UXDialogs.h"
 #include "foundation/UXQtText.h"
+#include "frames/UXCallEdit.h"
 #include "genotyping/UXProjectChain.h"
 #include "screens/registry/UFCulturaSafraConvenioPanel.h"
 #include "shell/UFXMain.h"
+#include "shell/UXCallTarget.h"
 #include "shell/UXShellUser.h"
 #include "shell/UXUserRights.h"
 #include "shell/UXWait.h"
 #include "sql/UXSQL.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -68,8 +71,56 @@ private:
 };
 
 const char* const kRightsName = "LGENOTIPAGEM";
+const char* const kServerCall = "api_servers";
 
 } // namespace
+
+// The one record the server lookup writes into: the edit holds the server's id, the bold label its name.
+class TFGenotipagemChipper::TServerEntry : public QObject, public TXCallTarget {
+public:
+    explicit TServerEntry(TFGenotipagemChipper& frame) : QObject(&frame), mFrame(frame) {
+        setObjectName(QStringLiteral("DEServer"));
+    }
+
+    QObject* CallTargetObject() override { return this; }
+    std::string DataEntryName() const override { return "DEServer"; }
+    std::string DataEntryId() const override { return kServerCall; }
+    bool BindsControl(const QWidget* control) const override { return control == mFrame.mServer; }
+    bool HasCurrent() const override { return true; }
+    int RecordIndex() const override { return 0; }
+    void SetRecordIndex(int) override {}
+    bool AppendRecord() override { return true; }
+    TXVariant GetValue(const std::string& field) const override {
+        if (field == "id_api_servers") {
+            bool ok = false;
+            const qlonglong id = mFrame.mServer->text().trimmed().toLongLong(&ok);
+            return ok ? TXVariant::FromInt64(id) : TXVariant();
+        }
+        if (field == "nome_api_servers")
+            return TXVariant::FromString(FromQString(mFrame.mServerName->text()));
+        return {};
+    }
+    void SetValue(const std::string& field, const TXVariant& value) override {
+        const QString text = value.IsEmptyOrNull() ? QString() : ToQString(value.AsString());
+        if (field == "id_api_servers")
+            mFrame.mServer->setText(text);
+        else if (field == "nome_api_servers")
+            mFrame.mServerName->setText(text);
+    }
+    // The picked server is read and checked as if the user had left the edit; not inside the called
+    // list's own closing, since the read waits for its reply.
+    void CalledDataLoaded(const std::string&) override {
+        QMetaObject::invokeMethod(
+            &mFrame, [f = &mFrame] { Guarded([f] { f->ServerExit(); }); }, Qt::QueuedConnection);
+    }
+    bool PostEdit(bool validate) override {
+        return !validate || QApplication::focusWidget() != mFrame.mServer || mFrame.ServerExit();
+    }
+    void UpdateTabStops() override {}
+
+private:
+    TFGenotipagemChipper& mFrame;
+};
 
 TFGenotipagemChipper::TFGenotipagemChipper(QWidget* container) : TFXFrameSession(container) {
     setWindowTitle(Q("Chipper"));
@@ -89,8 +140,12 @@ TFGenotipagemChipper::TFGenotipagemChipper(QWidget* container) : TFXFrameSession
     mTipoAmostra->addItems({Q("Amostra Individual"), Q("Envelope (PACKAGE)"), Q("Panela (PAN)")});
     mTipoAmostra->setEnabled(false);
     mTipoAmostra->setFocusPolicy(Qt::NoFocus);
-    mServer = new QComboBox(this);
-    mServer->setObjectName(QStringLiteral("CServer"));
+    mServer = new TXCallEdit(this);
+    mServer->setObjectName(QStringLiteral("Eid_api_servers"));
+    mServer->CallClass = "TFAPI_ServersSel";
+    mServer->CallId = kServerCall;
+    mServer->CallResult = "id_api_servers=id;nome_api_servers=nome";
+    new TServerEntry(*this);
     mServerName = new QLabel(this);
     QFont bold = mServerName->font();
     bold.setBold(true);
@@ -122,7 +177,8 @@ TFGenotipagemChipper::TFGenotipagemChipper(QWidget* container) : TFXFrameSession
     form->addRow(Q("Amostra "), mTipoAmostra);
     form->addRow(Q("Status"), mStatus);
     auto* serverRow = new QHBoxLayout;
-    serverRow->addWidget(mServer, 1);
+    serverRow->addWidget(mServer);
+    serverRow->addSpacing(mServer->ButtonRoom());
     serverRow->addWidget(mServerName, 1);
     form->addRow(Q("Servidor API/REST"), serverRow);
     form->addRow(Q("Equipamento de Automação"), mInfo);
@@ -154,12 +210,6 @@ TFGenotipagemChipper::TFGenotipagemChipper(QWidget* container) : TFXFrameSession
     connect(mInfo, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { InfoChanged(); }); });
     connect(mOperacao, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { ModeChanged(); }); });
     connect(mUseFile, &QCheckBox::toggled, this, [this] { Guarded([this] { ModeChanged(); }); });
-    connect(mServer, &QComboBox::currentIndexChanged, this, [this] {
-        Guarded([this] {
-            if (mLoaded)
-                ReadServer();
-        });
-    });
     connect(mBFile, &QPushButton::clicked, this, [this] { Guarded([this] { ChooseFile(); }); });
     connect(mConfirm, &QPushButton::clicked, this, [this] { Guarded([this] { ConfirmClick(); }); });
     connect(mClose, &QPushButton::clicked, this, [this] { Guarded([this] { Close(0, false); }); });
@@ -247,7 +297,7 @@ void TFGenotipagemChipper::Load() {
     r.PlacaGerada = rows->RecordCount() ? rows->FieldValueAt(0, "placa_gerada").AsInt64() : 0;
     Session().FreeSQL("placa.genotipagem");
     ShowRecord();
-    LoadServers();
+    ProposeServer();
     mLoaded = true;
     ReadServer();
     ModeChanged();
@@ -312,25 +362,31 @@ TXSQL* TFGenotipagemChipper::Query(const std::string& name, const std::string& s
     return WaitFor(name, 30, &rows) ? rows : nullptr;
 }
 
-// The servers offered are the active ones, as the lookup of the server list fixed on "Ativo".
-void TFGenotipagemChipper::LoadServers() {
+// The list the server edit calls shows only the active servers.
+void TFGenotipagemChipper::CallCreated(TFXFrame* called, const std::string& id) {
+    if (called && id == kServerCall)
+        called->Params().ValueOf("ativo").SetString("S");
+    TFXFrameSession::CallCreated(called, id);
+}
+
+// The screen opens on the first active server by name; the lookup changes it.
+void TFGenotipagemChipper::ProposeServer() {
     TXSQL* rows =
         Query("api_servers.ativos", "SELECT id, nome FROM api_servers WHERE status = 1 ORDER BY nome");
     if (!rows)
         return;
-    const QSignalBlocker block(mServer);
-    mServer->clear();
-    for (int i = 0; i < rows->RecordCount(); ++i)
-        mServer->addItem(ToQString(rows->FieldValueAt(i, "id").AsString() + " - " +
-                                   rows->FieldValueAt(i, "nome").AsString()),
-                         QVariant::fromValue<qlonglong>(rows->FieldValueAt(i, "id").AsInt64()));
+    if (rows->RecordCount() > 0)
+        mServer->setText(ToQString(rows->FieldValueAt(0, "id").AsString()));
     Session().FreeSQL("api_servers.ativos");
 }
 
-// Reads the chosen server's row ("Servidor de Comunicação API/REST"); false when none is chosen.
+// Reads the server of the edit ("Servidor de Comunicação API/REST"); false when it names none.
 bool TFGenotipagemChipper::ReadServer() {
     TXChipperRecord& r = mWork->Record;
-    r.IdApiServers = mServer->currentIndex() < 0 ? 0 : mServer->currentData().toLongLong();
+    bool ok = false;
+    r.IdApiServers = mServer->text().trimmed().toLongLong(&ok);
+    if (!ok)
+        r.IdApiServers = 0;
     TXSQL* rows = Query("api_servers",
                         "SELECT id, nome, endereco, id_api_modelo, prefix_token, sufix_token, status FROM "
                         "api_servers WHERE id = :id",
@@ -341,6 +397,18 @@ bool TFGenotipagemChipper::ReadServer() {
     Session().FreeSQL("api_servers");
     mServerName->setText(ToQString(r.NomeApiServers));
     return r.StatusApiServer >= 0;
+}
+
+// Leaving the server edit: a server given must be an active one; an empty edit waits for the confirm.
+bool TFGenotipagemChipper::ServerExit() {
+    if (!mLoaded || mWork->Running())
+        return true;
+    if (mServer->text().trimmed().isEmpty()) {
+        ReadServer();
+        return true;
+    }
+    return CheckValue(mServer, ReadServer() && mWork->Record.StatusApiServer == 1,
+                      "Selecione um Servidor API ativo.");
 }
 
 void TFGenotipagemChipper::InfoChanged() {

@@ -17,6 +17,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class TFCulturaSafraConvenioPanel;
+class TXCallEdit;
 class TXGenotipagemChipper;
 class TXSQL;
 class TXWaitLines;
@@ -28,7 +29,7 @@ public:
     explicit TFGenotipagemChipper(QWidget* container);
     ~TFGenotipagemChipper() override;
 
-    QComboBox* CServer() const { return mServer; }
+    TXCallEdit* EServer() const { return mServer; }
     QLabel* LServerName() const { return mServerName; }
     QComboBox* CInfo() const { return mInfo; }
     QComboBox* COperacao() const { return mOperacao; }
@@ -47,14 +48,18 @@ public:
 
 protected:
     void SessionReady() override;
+    void CallCreated(TFXFrame* called, const std::string& id) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The server edit's record for the lookup call protocol.
+    class TServerEntry;
     void Load();
     TXSQL* Query(const std::string& name, const std::string& sql, std::optional<int64_t> id = std::nullopt);
-    void LoadServers();
+    void ProposeServer();
     bool ReadServer();
+    bool ServerExit();
     void InfoChanged();
     void ModeChanged();
     void ChooseFile();
@@ -73,7 +78,7 @@ private:
     QLineEdit* mTipoColeta = nullptr;
     QLineEdit* mStatus = nullptr;
     QComboBox* mTipoAmostra = nullptr;
-    QComboBox* mServer = nullptr;
+    TXCallEdit* mServer = nullptr;
     QLabel* mServerName = nullptr;
     QComboBox* mInfo = nullptr;
     QComboBox* mOperacao = nullptr;
