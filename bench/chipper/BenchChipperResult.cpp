@@ -24,10 +24,12 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -230,41 +232,64 @@ void BM_ProductionResult(benchmark::State& state) {
     TXDialogServiceScope scope{dialogs};
     TBench b;
     double chainMs = 0, directMs = 0;
+    std::vector<double> ratios;
     for (auto _ : state) {
-        b.Clear();
-        TXGenotipagemChipper work(b.session);
-        work.Record.Id = 1;
-        work.Record.Status = 3;
-        work.Record.StatusProd = 1;
-        work.Record.Operacao = 1;
-        work.Record.IdApiServers = 1;
-        work.Record.StatusApiServer = 1;
-        work.Record.DBFile = b.file;
-        work.FileMode = true;
-        work.UserId = 7;
-        std::optional<TXChainResult> ended;
-        work.OnEnd = [&](const TXChainResult& r) { ended = r; };
-        QElapsedTimer t;
-        t.start();
-        work.Run();
-        WaitFor([&] { return ended.has_value(); }, 600000);
-        chainMs += double(t.nsecsElapsed()) / 1e6;
-        if (!ended || ended->End != ceSuccess || work.CommittedPlates != kPlates) {
-            state.SkipWithError(
-                ("the chain did not read the result: " + (ended ? ended->Message : "")).c_str());
-            return;
+        // Each round runs both sides back to back, alternating which goes first, so a burst of load
+        // on the machine weighs on both.
+        double roundChain = 0, roundDirect = 0;
+        auto runChain = [&]() -> bool {
+            b.Clear();
+            TXGenotipagemChipper work(b.session);
+            work.Record.Id = 1;
+            work.Record.Status = 3;
+            work.Record.StatusProd = 1;
+            work.Record.Operacao = 1;
+            work.Record.IdApiServers = 1;
+            work.Record.StatusApiServer = 1;
+            work.Record.DBFile = b.file;
+            work.FileMode = true;
+            work.UserId = 7;
+            std::optional<TXChainResult> ended;
+            work.OnEnd = [&](const TXChainResult& r) { ended = r; };
+            QElapsedTimer t;
+            t.start();
+            work.Run();
+            WaitFor([&] { return ended.has_value(); }, 600000);
+            roundChain = double(t.nsecsElapsed()) / 1e6;
+            if (!ended || ended->End != ceSuccess || work.CommittedPlates != kPlates) {
+                state.SkipWithError(
+                    ("the chain did not read the result: " + (ended ? ended->Message : "")).c_str());
+                return false;
+            }
+            return true;
+        };
+        auto runDirect = [&] {
+            b.Clear();
+            QElapsedTimer t;
+            t.start();
+            DirectChain(b);
+            roundDirect = double(t.nsecsElapsed()) / 1e6;
+        };
+        if (ratios.size() % 2 == 0) {
+            if (!runChain())
+                return;
+            runDirect();
+        } else {
+            runDirect();
+            if (!runChain())
+                return;
         }
-
-        b.Clear();
-        t.restart();
-        DirectChain(b);
-        directMs += double(t.nsecsElapsed()) / 1e6;
+        chainMs += roundChain;
+        directMs += roundDirect;
+        ratios.push_back(roundChain / roundDirect);
     }
-    state.counters["ratio"] = chainMs / directMs;
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio"] = ratios[ratios.size() / 2]; // the median round
+    state.counters["ratio_of_sums"] = chainMs / directMs;
     state.counters["direct_ms"] = directMs / static_cast<double>(state.iterations());
 }
 
-BENCHMARK(BM_ProductionResult)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ProductionResult)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 } // namespace
 
