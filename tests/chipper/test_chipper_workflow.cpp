@@ -353,6 +353,83 @@ TEST_F(ChipperWorkflow, OrderWrittenToAFileAndARefusedOrder) {
     EXPECT_EQ(Statuses(), "2,0");
 }
 
+// Asking for a result the stand-in never received an order for: "No" ends before anything is locked or
+// asked of the server, "Yes" asks anyway and the server's refusal is logged and shown.
+TEST_F(ChipperWorkflow, ResultWithoutAnOrderAsksFirst) {
+    TFGenotipagemChipper* f = Open();
+    f->COperacao()->setCurrentIndex(1);
+    EXPECT_EQ(f->Work().Operation(), 12);
+    const std::string question =
+        "O Projeto não tem Ordem de Produção criado no Servidor API/REST TAVRIN.\r\nRequisitar resultado "
+        "mesmo assim?";
+    struct {
+        TXMsgDlgBtn answer;
+        size_t posts;
+        const char* logRows;
+        const char* shownAfter;
+    } const cases[] = {
+        {mbNo, 0, "0", ""},
+        {mbYes, 1, "1",
+         "|Retorno do Servidor Tavrin (PRODUCTION_RESULT): \r\nOrdem de Produção [1] não encontrada."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer == mbYes ? "Yes" : "No");
+        Confirm(f, {c.answer});
+        EXPECT_EQ(Shown(), question + c.shownAfter);
+        EXPECT_EQ(S().Log().size(), c.posts);
+        if (c.posts > 0) {
+            EXPECT_EQ(S().Log().back()["path"], "/production_order/results") << S().Log().back().dump();
+        }
+        EXPECT_EQ(Rows("SELECT count(*) FROM log_api_json WHERE operation = 2"), c.logRows);
+        EXPECT_EQ(Statuses(), "2,0");
+        EXPECT_EQ(Rows("SELECT count(*) FROM tratamento"), "0");
+        EXPECT_TRUE(f->BConfirm()->isEnabled());
+        EXPECT_TRUE(OtherAcquires()) << "the semaphore is free";
+    }
+}
+
+// An order file that cannot be written: the failure is shown, nothing is logged or marked as sent, no
+// partial file is left, and the next write to a good folder goes through.
+TEST_F(ChipperWorkflow, OrderFileThatCannotBeWritten) {
+    UserRights().AddScreenRights("LGENOTIPAGEM", "ADM");
+    TFGenotipagemChipper* f = Open();
+    f->CKFile()->setChecked(true);
+    ASSERT_EQ(f->BConfirm()->text(), QStringLiteral("Exp.Prod.CREATE"));
+    const fs::path taken = fs::path(dir) / "ocupado";
+    fs::create_directories(taken / "ORDEM.JSON"); // the file's name is held by a folder
+    const fs::path missing = fs::path(dir) / "inexistente";
+    struct {
+        const char* name;
+        fs::path folder;
+    } const cases[] = {{"a folder that does not exist", missing}, {"a name held by a folder", taken}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.Clear();
+        dialogs.PushPath((c.folder / "ordem.json").string());
+        f->BFile()->click();
+        const std::string path = (c.folder / "ORDEM.JSON").string();
+        ASSERT_EQ(f->Work().Record.DBFile, path);
+        Confirm(f);
+        EXPECT_EQ(Shown(),
+                  "Falha ao salvar/gravar arquivo [" + path + "].\r\n(PRODC_Fase_5_Production_Create)");
+        EXPECT_EQ(Statuses(), "2,0");
+        EXPECT_EQ(Rows("SELECT count(*) FROM log_api_json"), "0");
+        EXPECT_TRUE(S().Log().empty()) << "nothing was posted";
+        EXPECT_TRUE(f->BConfirm()->isEnabled());
+        EXPECT_TRUE(OtherAcquires()) << "the semaphore is free";
+    }
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_EQ(std::distance(fs::directory_iterator(taken), fs::directory_iterator()), 1)
+        << "no temporary file left beside it";
+
+    dialogs.Clear();
+    dialogs.PushPath((fs::path(dir) / "ordem.json").string());
+    f->BFile()->click();
+    Confirm(f);
+    EXPECT_EQ(Shown(), "Arquivo Gerado com Sucesso.");
+    EXPECT_EQ(Statuses(), "3,1");
+    EXPECT_EQ(Rows("SELECT count(*) FROM log_api_json"), "1");
+}
+
 TEST_F(ChipperWorkflow, TransportFailuresLeaveTheScreenUsable) {
     TFGenotipagemChipper* f = Open();
     f->Work().Order.Comm.TotalTimeoutMs = 500;
