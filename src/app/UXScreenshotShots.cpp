@@ -121,8 +121,7 @@ const std::vector<TXScreenShot>& ScreenShots() {
         {"chipper-selecao-erros.png", "TFGenotipagemChipper", kOpen,
          "id=5;id_cultura=1;id_safra=1;id_convenio=1", "Info=Chipper Tavrin - Selecionador de Semente",
          nullptr, SelectionWithErrorsFile, "Arquivo;Importar"},
-        {"api-servers.png", "TFAPI_ServersSel", kOpen, nullptr, "BStatus=Todos", nullptr, nullptr,
-         "Procurar"},
+        {"api-servers.png", "TFAPI_ServersSel", kOpen, nullptr},
     };
     return shots;
 }
