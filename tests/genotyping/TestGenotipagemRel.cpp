@@ -3,6 +3,7 @@
 // out by hand, the planting-lot filter, and the endings that must leave no file (a write failure, an
 // SQL error, a folder where nothing can be made).
 #include "URelFixture.h"
+#include "chipper/merge/UTTavrin_Selected_Seed.h"
 #include "dataserver/sessions/USessionFixture.h"
 #include "foundation/UCp1252.h"
 #include "genotyping/UXProjectChain.h"
@@ -318,6 +319,20 @@ TEST_F(RelTest, EveryReportMatchesItsHandWorkedFile) {
     // The progress of the last report, with thousands separators from 1.000 on.
     EXPECT_EQ(progress, "Linhas Geradas: (3/3)");
     EXPECT_EQ(TXGenotipagemRel::Progress(1234, 50000), "Linhas Geradas: (1.234/50.000)");
+}
+
+// The seed-selection list is what the breeders fill in for the chipper's selection import: the file the
+// report writes is read back by that import's reader without a line error.
+TEST_F(RelTest, TheSeedSelectionListReadsBackIntoTheSelectionImport) {
+    const fs::path file = dir / "SELECAO.CSV";
+    ASSERT_EQ(Run(4, 4, 20, "CHP", file), "Relatório Gerado com sucesso.");
+    TXTavrin_Selected_Seed seeds;
+    seeds.ProjectCode = "CHP";
+    ASSERT_TRUE(seeds.ReadText(ReadAll(file))) << Cp1252ToUtf8(seeds.LastError);
+    EXPECT_EQ(seeds.Lines.size(), 4u) << "the selected wells; the control wells are not selected";
+    EXPECT_TRUE(seeds.CheckDuplicates());
+    EXPECT_FALSE(seeds.HasErrors()) << Cp1252ToUtf8(seeds.ErrorList());
+    EXPECT_EQ(seeds.PlateNames, (std::vector<std::string>{"C001", "C002"}));
 }
 
 TEST_F(RelTest, TheFileChecksComeBeforeAnyQuery) {
