@@ -5,6 +5,7 @@
 #include "foundation/UCp1252.h"
 #include "foundation/UXDialogs.h"
 #include "foundation/UXQtText.h"
+#include "frames/UXFrameParams.h"
 #include "genotyping/UXGenotipagemPlantioColeta.h"
 #include "genotyping/UXProjectChain.h"
 #include "screens/registry/UFCulturaSafraConvenioPanel.h"
@@ -30,11 +31,6 @@ QString Q(const char* utf8) {
 }
 
 const char* const kFilter = "Arquivo MS Access (*.mdb)|*.mdb";
-
-int64_t ParamInt(TFXFrame& f, const char* name) {
-    const TXDataListValue* v = f.Params().Find(name);
-    return v ? v->AsVariant().AsInt64() : 0;
-}
 
 QLineEdit* ReadOnlyEdit(QWidget* parent) {
     auto* e = new QLineEdit(parent);
@@ -149,9 +145,7 @@ void TFGenotipagemPlantioColeta::SessionReady() {
 
 void TFGenotipagemPlantioColeta::Load() {
     const int64_t id = ParamInt(*this, "id");
-    mCsc->ShowCrop(static_cast<int>(ParamInt(*this, "id_cultura")));
-    mCsc->ShowSeason(static_cast<int>(ParamInt(*this, "id_safra")));
-    mCsc->ShowAgreement(static_cast<int>(ParamInt(*this, "id_convenio")));
+    mCsc->ShowCallerProject(*this);
     TXSQL& q = Session().SQL();
     q.SQLText =
         "SELECT id, projeto_codigo, sequencia_inicial, status, 0 as info, 0 as operacao, NULL as dbfile, "

@@ -5,6 +5,7 @@
 #include "foundation/UCp1252.h"
 #include "foundation/UXDialogs.h"
 #include "foundation/UXQtText.h"
+#include "frames/UXFrameParams.h"
 #include "genotyping/UXGenotipagemTransf.h"
 #include "genotyping/UXProjectChain.h"
 #include "screens/registry/UFCulturaSafraConvenioPanel.h"
@@ -53,11 +54,6 @@ const char* const kHelpLote =
     "número diferente.\n\n"
     "Depois da primeira importação só lotes e sublotes novos são incluídos; os existentes nunca são "
     "alterados (para alterá-los: exporte, exclua e importe novamente).";
-
-int64_t ParamInt(TFXFrame& f, const char* name) {
-    const TXDataListValue* v = f.Params().Find(name);
-    return v ? v->AsVariant().AsInt64() : 0;
-}
 
 QLineEdit* ReadOnlyEdit(QWidget* parent) {
     auto* e = new QLineEdit(parent);
@@ -198,9 +194,7 @@ void TFGenotipagemTransf::SessionReady() {
 
 void TFGenotipagemTransf::Load() {
     const int64_t id = ParamInt(*this, "id");
-    mCsc->ShowCrop(static_cast<int>(ParamInt(*this, "id_cultura")));
-    mCsc->ShowSeason(static_cast<int>(ParamInt(*this, "id_safra")));
-    mCsc->ShowAgreement(static_cast<int>(ParamInt(*this, "id_convenio")));
+    mCsc->ShowCallerProject(*this);
     TXSQL& q = Session().SQL();
     q.SQLText =
         "SELECT id, projeto_codigo, sequencia_inicial, tipo_coleta, status, tipo_amostra, 0 as info, "

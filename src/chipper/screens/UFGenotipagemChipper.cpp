@@ -10,6 +10,7 @@
 #include "foundation/UXDialogs.h"
 #include "foundation/UXQtText.h"
 #include "frames/UXCallEdit.h"
+#include "frames/UXFrameParams.h"
 #include "genotyping/UXProjectChain.h"
 #include "screens/registry/UFCulturaSafraConvenioPanel.h"
 #include "shell/UFXMain.h"
@@ -38,11 +39,6 @@ namespace {
 
 QString Q(const char* utf8) {
     return QString::fromUtf8(utf8);
-}
-
-int64_t ParamInt(TFXFrame& f, const char* name) {
-    const TXDataListValue* v = f.Params().Find(name);
-    return v ? v->AsVariant().AsInt64() : 0;
 }
 
 QLineEdit* ReadOnlyEdit(QWidget* parent) {
@@ -261,9 +257,7 @@ void TFGenotipagemChipper::SessionReady() {
 void TFGenotipagemChipper::Load() {
     TXChipperRecord& r = mWork->Record;
     r.Id = ParamInt(*this, "id");
-    mCsc->ShowCrop(static_cast<int>(ParamInt(*this, "id_cultura")));
-    mCsc->ShowSeason(static_cast<int>(ParamInt(*this, "id_safra")));
-    mCsc->ShowAgreement(static_cast<int>(ParamInt(*this, "id_convenio")));
+    mCsc->ShowCallerProject(*this);
     mAdm = UserRights().HasRight(kRightsName, "ADM");
     mWork->UserId = MainWindow() && MainWindow()->User() ? MainWindow()->User()->Id() : 0;
     TXSQL* rows = Query("genotipagem",

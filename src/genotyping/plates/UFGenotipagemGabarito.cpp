@@ -208,9 +208,7 @@ void TFGenotipagemGabarito::SessionReady() {
     if (mRequested)
         return;
     mRequested = true;
-    mCsc->ShowCrop(static_cast<int>(Int(Params().ValueOf("id_cultura").AsVariant())));
-    mCsc->ShowSeason(static_cast<int>(Int(Params().ValueOf("id_safra").AsVariant())));
-    mCsc->ShowAgreement(static_cast<int>(Int(Params().ValueOf("id_convenio").AsVariant())));
+    mCsc->ShowCallerProject(*this);
     TXSQL& sql = Session().SQL();
     sql.ClearSQL();
     sql.ClearParams();

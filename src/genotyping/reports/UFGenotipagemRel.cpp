@@ -168,9 +168,7 @@ void TFGenotipagemRel::SessionReady() {
         return;
     mRequested = true;
     mId = Int(Params().ValueOf("id").AsVariant());
-    mCsc->ShowCrop(static_cast<int>(Int(Params().ValueOf("id_cultura").AsVariant())));
-    mCsc->ShowSeason(static_cast<int>(Int(Params().ValueOf("id_safra").AsVariant())));
-    mCsc->ShowAgreement(static_cast<int>(Int(Params().ValueOf("id_convenio").AsVariant())));
+    mCsc->ShowCallerProject(*this);
     TXSQL& sql = Session().SQL();
     sql.ClearSQL();
     sql.ClearParams();

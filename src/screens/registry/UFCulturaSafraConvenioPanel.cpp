@@ -1,5 +1,6 @@
 #include "screens/registry/UFCulturaSafraConvenioPanel.h"
 
+#include "frames/UXFrameParams.h"
 #include "screens/registry/UXRegistryUser.h"
 #include "shell/UAppUser.h"
 
@@ -13,6 +14,12 @@ TFCulturaSafraConvenioPanel::TFCulturaSafraConvenioPanel(QWidget* container)
 
 void TFCulturaSafraConvenioPanel::ShowAgreement(int id) {
     ShowLevel(mAgreementLevel, id);
+}
+
+void TFCulturaSafraConvenioPanel::ShowCallerProject(TFXFrame& frame) {
+    ShowCrop(static_cast<int>(ParamInt(frame, "id_cultura")));
+    ShowSeason(static_cast<int>(ParamInt(frame, "id_safra")));
+    ShowAgreement(static_cast<int>(ParamInt(frame, "id_convenio")));
 }
 
 std::string TFCulturaSafraConvenioPanel::AgreementNameText() const {
