@@ -176,7 +176,7 @@ void TXGenotipagemChipper::SetServer(const TXSQL* rows) {
 
 std::string TXGenotipagemChipper::ServerError() const {
     if (Record.StatusApiServer != 1)
-        return "Selecione um Servidor API ativo.";
+        return kNoActiveServer;
     if (FileMode && Trim(Record.DBFile).empty())
         return "Informe o nome do arquivo.";
     return {};

@@ -108,7 +108,8 @@ public:
     // Copies the row of "SELECT id, nome, endereco, id_api_modelo, prefix_token, sufix_token, status
     // FROM api_servers" (none: the server is not valid).
     void SetServer(const TXSQL* rows);
-    // "Selecione um Servidor API ativo." or "Informe o nome do arquivo."; empty when valid.
+    static constexpr const char* kNoActiveServer = "Selecione um Servidor API ativo.";
+    // kNoActiveServer or "Informe o nome do arquivo."; empty when valid.
     std::string ServerError() const;
 
     // The confirm button: checks and questions, then the operation's chain. False when it stopped before

@@ -402,7 +402,7 @@ bool TFGenotipagemChipper::ServerExit() {
         return true;
     }
     return CheckValue(mServer, ReadServer() && mWork->Record.StatusApiServer == 1,
-                      "Selecione um Servidor API ativo.");
+                      TXGenotipagemChipper::kNoActiveServer);
 }
 
 void TFGenotipagemChipper::InfoChanged() {
