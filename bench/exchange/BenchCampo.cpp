@@ -17,7 +17,7 @@
 #include "support/UDataServerProcess.h"
 #include "support/UWaitFor.h"
 
-#include "../UBenchLogin.h"
+#include "UBenchExchangePeer.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -33,7 +33,6 @@ namespace {
 
 constexpr int kPlates = 50;
 constexpr int kWells = 96;
-const std::string kCfg = "SARVOLENTIS";
 
 std::string WellName(int w) {
     return std::string(1, static_cast<char>('A' + w / 12)) + std::to_string(w % 12 + 1);
@@ -49,31 +48,8 @@ long StatusKb(const char* key) {
     return 0;
 }
 
-struct TCampoBench {
-    std::unique_ptr<DataServerProcess> server;
-    TXTCPClientPack pack;
-    TXDataClient client;
-    TXSQLSessionGUI session;
-    QTemporaryDir dir;
-    TXScriptedDialogs dialogs;
-    TXDialogServiceScope scope{dialogs};
-    std::string done;
-    std::string failed;
-
+struct TCampoBench : TBenchExchangePeer {
     TCampoBench() {
-        setenv("SV_DATASERVER_BIN", SV_DATASERVER_BIN_DEFAULT, 0);
-        server = std::make_unique<DataServerProcess>();
-        BenchLogin(pack, client, server->Port(), kCfg);
-        session.DC = &client;
-        session.OP = "geral";
-        session.CFG = kCfg;
-        session.OnCommand = [this](TXSQLSessionGUI&, const std::string& id) { done = id; };
-        session.OnSQLError = [this](TXSQLSessionGUI&, const std::string& id, const std::string& e) {
-            failed = id + ": " + e;
-        };
-        session.Loaded();
-        if (!WaitFor([&] { return session.Ready(); }))
-            throw std::runtime_error("session not ready");
         Exec("CREATE TABLE genotipagem (id INTEGER NOT NULL PRIMARY KEY, status INTEGER, id_gabarito "
              "INTEGER)");
         Exec("CREATE TABLE gabarito_item (id_gabarito INTEGER NOT NULL, placa INTEGER NOT NULL, poco "
@@ -114,18 +90,7 @@ struct TCampoBench {
         }
         Commit();
     }
-    void Send(const std::string& sql) {
-        done.clear();
-        failed.clear();
-        session.SQL().ClearSQL();
-        session.SQL().ClearParams();
-        session.SQL().SQLText = sql;
-        session.Command("x");
-        if (!WaitFor([&] { return done == "x" || !failed.empty(); }, 60000) || !failed.empty())
-            throw std::runtime_error("bench setup: " + failed + " " + sql);
-    }
-    void Exec(const std::string& sql) { Send(sql); }
-    void Post(const std::string& sql) { Send(sql); }
+    void Post(const std::string& sql) { Exec(sql); }
     void Commit() {
         done.clear();
         session.Commit("commit");

@@ -15,7 +15,7 @@
 #include "support/UDataServerProcess.h"
 #include "support/UWaitFor.h"
 
-#include "../UBenchLogin.h"
+#include "UBenchExchangePeer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -32,37 +32,14 @@
 namespace {
 
 constexpr int kRows = 5000;
-const std::string kCfg = "SARVOLENTIS";
 const char* const kInsert =
     "INSERT INTO tratamento       (id_genotipagem, ncc, ordem_coleta, nc, rep, linhagem, "
     "genealogia)        VALUES        (:id ,:ncc,:ordem_coleta,:nc,:rep,:linhagem,:genealogia) ";
 
-struct TBench {
-    std::unique_ptr<DataServerProcess> server;
-    TXTCPClientPack pack;
-    TXDataClient client;
-    TXSQLSessionGUI session;
-    QTemporaryDir dir;
+struct TBench : TBenchExchangePeer {
     std::string file;
-    TXScriptedDialogs dialogs;
-    TXDialogServiceScope scope{dialogs};
-    std::string done;
-    std::string failed;
 
     TBench() {
-        setenv("SV_DATASERVER_BIN", SV_DATASERVER_BIN_DEFAULT, 0);
-        server = std::make_unique<DataServerProcess>();
-        BenchLogin(pack, client, server->Port(), kCfg);
-        session.DC = &client;
-        session.OP = "geral";
-        session.CFG = kCfg;
-        session.OnCommand = [this](TXSQLSessionGUI&, const std::string& id) { done = id; };
-        session.OnSQLError = [this](TXSQLSessionGUI&, const std::string& id, const std::string& e) {
-            failed = id + ": " + e;
-        };
-        session.Loaded();
-        if (!WaitFor([&] { return session.Ready(); }))
-            throw std::runtime_error("session not ready");
         Exec("CREATE TABLE genotipagem (id INTEGER NOT NULL PRIMARY KEY, status INTEGER, tipo_coleta "
              "VARCHAR(1))");
         Exec("CREATE TABLE tratamento (id_genotipagem INTEGER NOT NULL, ncc NUMERIC(18) NOT NULL, nc "
@@ -84,17 +61,6 @@ struct TBench {
                 ", 'LINHAGEM " + std::to_string(i) + "', 'GENEALOGIA')");
         conn.CommitTrans();
     }
-    void Exec(const std::string& sql) {
-        done.clear();
-        failed.clear();
-        session.SQL().ClearSQL();
-        session.SQL().ClearParams();
-        session.SQL().SQLText = sql;
-        session.Command("x");
-        if (!WaitFor([&] { return done == "x" || !failed.empty(); }, 60000) || !failed.empty())
-            throw std::runtime_error("bench setup: " + failed);
-    }
-
     // The import as the screen runs it.
     double Chain() {
         Exec("DELETE FROM tratamento");
